@@ -1,0 +1,158 @@
+// Emitter for extended properties (sp_addextendedproperty), with the sql_variant literal of
+// each value.
+#include <charconv>
+#include <cstdio>
+
+#include "sqldmo/script/Quoting.h"
+#include "sqldmo/script/ScriptBuilder.h"
+
+namespace sqldmo::script {
+namespace {
+
+std::string shortestDouble(double d) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    std::string s(buf, r.ptr);
+    // A float literal needs an exponent; without one the server reads a decimal.
+    auto e = s.find('e');
+    if (e == std::string::npos) return s + "E0";
+    s[e] = 'E';
+    return s;
+}
+
+std::string hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out = "0x";
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string isoDateTime(const DateTimeValue& d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second, d.millisecond);
+    return buf;
+}
+
+// The literal of a sql_variant value that keeps its base type. Constants whose own type is
+// the base type are written as they are; the others through CAST or CONVERT, which an EXEC
+// argument cannot hold, so they go through a variable (viaVariable).
+std::string variantLiteral(const Value& v, bool& viaVariable) {
+    viaVariable = false;
+    auto cast = [&](std::string expr, std::string_view type) {
+        viaVariable = true;
+        return "CAST(" + expr + " AS " + std::string(type) + ")";
+    };
+    switch (v.kind) {
+        case Value::Kind::Null: return "NULL";
+        case Value::Kind::Integer:
+            switch (v.type) {
+                case SqlType::Bit: return cast(v.integer ? "1" : "0", "bit");
+                case SqlType::TinyInt: return cast(std::to_string(v.integer), "tinyint");
+                case SqlType::SmallInt: return cast(std::to_string(v.integer), "smallint");
+                case SqlType::BigInt: return cast(std::to_string(v.integer), "bigint");
+                default: return std::to_string(v.integer);
+            }
+        case Value::Kind::Float:
+            if (v.type == SqlType::Real) return cast(shortestDouble(v.real), "real");
+            return shortestDouble(v.real);
+        case Value::Kind::Exact:
+            if (v.type == SqlType::Money) return cast(v.text, "money");
+            if (v.type == SqlType::SmallMoney) return cast(v.text, "smallmoney");
+            if (v.precision > 0)
+                return cast(v.text, std::string(sqlTypeName(v.type == SqlType::Numeric ? SqlType::Numeric : SqlType::Decimal)) +
+                                        "(" + std::to_string(v.precision) + ", " + std::to_string(v.scale) + ")");
+            return v.text;
+        case Value::Kind::Text: {
+            std::string lit = quote::unicode(v.text);
+            int length = v.maxLength > 0 ? v.maxLength : static_cast<int>(v.text.size());
+            if (length < 1) length = 1;
+            switch (v.type) {
+                case SqlType::Char: return cast(lit, "char(" + std::to_string(length) + ")");
+                case SqlType::VarChar: return cast(lit, "varchar(" + std::to_string(length) + ")");
+                case SqlType::NChar: return cast(lit, "nchar(" + std::to_string(length) + ")");
+                default: return lit;
+            }
+        }
+        case Value::Kind::Binary:
+            if (v.type == SqlType::Binary)
+                return cast(hex(v.text), "binary(" + std::to_string(v.text.empty() ? 1 : v.text.size()) + ")");
+            return v.text.empty() ? cast("0x", "varbinary(1)") : hex(v.text);
+        case Value::Kind::DateTime:
+            viaVariable = true;
+            return "CONVERT(" + std::string(v.type == SqlType::SmallDateTime ? "smalldatetime" : "datetime") + ", " +
+                   quote::unicode(isoDateTime(v.dateTime)) + ", 126)";
+        case Value::Kind::Guid: return cast(quote::unicode(v.text), "uniqueidentifier");
+    }
+    return "NULL";
+}
+
+std::string_view level1Type(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Table: return "table";
+        case ObjectKind::View: return "view";
+        case ObjectKind::Procedure: return "procedure";
+        case ObjectKind::Function: return "function";
+        case ObjectKind::Default: return "default";
+        case ObjectKind::Rule: return "rule";
+        case ObjectKind::Type: return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+void ScriptBuilder::emitProperties(const PlannedObject& p, Group group, std::uint8_t sub, EntryId anchor, bool hasAnchor,
+                                   std::string_view what, const std::vector<PropertyTarget>& targets) {
+    if (!sw_.extendedProperties) return;
+    bool any = false;
+    for (const auto& t : targets) any = any || (t.properties && !t.properties->empty());
+    if (!any) return;
+
+    Entry e;
+    e.group = group;
+    e.rank = p.rank;
+    e.sub = sub;
+    e.label = "extended properties of " + std::string(what);
+    if (hasAnchor) e.deps.push_back(anchor);
+    if (sw_.only70) {
+        e.comment = "-- Left out for SQL Server 7.0, which has no extended properties: those of " + std::string(what) + "." + nl_;
+        addCreate(std::move(e));
+        return;
+    }
+    const auto& o = *p.ref.object;
+    std::string levels;
+    if (p.ref.kind == ObjectKind::Type) {
+        levels = ", N'type', " + quote::unicode(o.name);
+    } else {
+        levels = ", N'user', " + quote::unicode(o.owner) + ", " + quote::unicode(level1Type(p.ref.kind)) + ", " +
+                 quote::unicode(o.name);
+    }
+    std::string s;
+    bool declared = false;
+    for (const auto& t : targets) {
+        if (!t.properties) continue;
+        for (const auto& prop : *t.properties) {
+            bool viaVariable = false;
+            std::string value = variantLiteral(prop.value, viaVariable);
+            if (viaVariable) {
+                if (!declared) {
+                    s = "DECLARE @value sql_variant" + nl_ + s;
+                    declared = true;
+                }
+                s += "SET @value = " + value + nl_;
+                value = "@value";
+            }
+            s += "exec sp_addextendedproperty " + quote::unicode(prop.name) + ", " + value + levels;
+            if (!t.level2Type.empty()) s += ", " + quote::unicode(t.level2Type) + ", " + quote::unicode(t.level2Name);
+            s += nl_;
+        }
+    }
+    e.batches.push_back(std::move(s));
+    addCreate(std::move(e));
+}
+
+}  // namespace sqldmo::script
