@@ -10,6 +10,7 @@
 #include "component/ScriptBuffer.h"
 #include "sqldmo/objects/Sqldmo.h"
 #include "sqldmo/rows/RowConnection.h"
+#include "sqldmo/script/LeftOut70.h"
 
 namespace korva::detail {
 
@@ -22,12 +23,16 @@ struct TableDataContext {
     // The server the script is for has varchar(max) and nvarchar(max): the catalogue's server is
     // version 9 or later and the script is not one for SQL Server 7.0.
     bool maxTypes = false;
+    // The schema is scripted for SQL Server 7.0: what it leaves out of a table gets no data.
+    bool only70 = false;
 };
 
 // The bracketed list of the table's columns that can be inserted (all but timestamp and
-// computed columns), ", "-separated, in catalogue order; empty when there is none.
-// `hasIdentity` tells whether the list holds the identity column. Errors under "_BuildQuerySQL".
-std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity);
+// computed columns, nor those in `leftOut`), ", "-separated, in catalogue order; empty when
+// there is none. `hasIdentity` tells whether the list holds the identity column. Errors under
+// "_BuildQuerySQL".
+std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity,
+                          const sqldmo::script::LeftOutFor70& leftOut = {});
 
 // Appends the data section of table `name` (a Dependencies entry, used unchanged): INSERT
 // lines, framed by SET IDENTITY_INSERT ON/OFF when the list holds the identity column (then
@@ -35,9 +40,9 @@ std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity);
 // always an empty line. A table with rows has its constraints and triggers off around them
 // (NOCHECK CONSTRAINT ALL, DISABLE TRIGGER ALL before; ENABLE TRIGGER ALL, CHECK CONSTRAINT
 // ALL after, then NOCHECK / DISABLE TRIGGER again for each one the catalogue records as
-// disabled), all in its one batch. A row whose long value cannot be joined without a max type
-// on a server that has none (maxTypes false) is run through EXEC. On failure nothing of the
-// section stays in `out`. Errors under "_ScriptTableData".
+// disabled and the schema created), all in its one batch. A row whose long value cannot be joined
+// without a max type on a server that has none (maxTypes false) is run through EXEC. On failure
+// nothing of the section stays in `out`. Errors under "_ScriptTableData".
 void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name);
 
 }  // namespace korva::detail
