@@ -137,6 +137,7 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
             prefix += " VALUES (";
 
             bool execVariables = false;  // declared in this table's batch
+            std::int64_t rowsWritten = 0;
             while (rows->next()) {
                 if (!anyRow) {
                     appendLoadStart(out, name);
@@ -159,6 +160,8 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
                     execVariables = true;
                 }
                 out.append(kLineEnd);
+                out.drainIfFull();
+                if (context.afterRow) context.afterRow(++rowsWritten);
             }
             if (anyRow && hasIdentity) {
                 out.append("SET IDENTITY_INSERT " + name + " OFF");
