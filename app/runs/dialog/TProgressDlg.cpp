@@ -1,8 +1,10 @@
-// The run dialog. Runs execute on the user-interface thread; their progress and message sinks
-// process pending events so that the dialog repaints, and the dialog refuses to close while a
-// run is busy so that the run's objects stay alive until it ends.
+// The run dialog. A run works on a thread of its own; what it reports is queued to the dialog's
+// thread and shown there in order, so the dialog paints, moves and answers while the run
+// connects and reads. While busy the dialog offers Cancel; closing it asks first, and it closes
+// once the run has ended, so that the run's objects stay alive until then.
 #include "app/runs/dialog/TProgressDlg.h"
 
+#include "app/runs/TGeneration.h"
 #include "app/support/EQMException.h"
 #include "app/support/QMApplication.h"
 #include "app/support/QMDialogKeys.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -33,6 +36,19 @@ QString& animationFolder()
 {
     static QString folder;
     return folder;
+}
+
+thread_local RunCancel* t_runCancel = nullptr;
+
+bool wasCancelled(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ERunCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 QString errorMessage(std::exception_ptr error)
@@ -60,28 +76,45 @@ const char* const kSummary[7] = {
 
 }  // namespace
 
-// The verification report goes straight into the dialog's controls.
+// The verification report, queued from the run's thread into the dialog's controls.
 class TProgressDlg::Output : public TVerificationOutput {
 public:
     explicit Output(TProgressDlg& dlg) : dlg_(dlg) {}
-    void AppendLine(const QString& text) override { dlg_.txtDetails_->appendPlainText(text); }
+    void AppendLine(const QString& text) override
+    {
+        post([d = &dlg_, text] { d->txtDetails_->appendPlainText(text); });
+    }
     void AppendToLine(const QString& text) override
     {
-        QTextCursor c(dlg_.txtDetails_->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(text);
+        post([d = &dlg_, text] {
+            QTextCursor c(d->txtDetails_->document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(text);
+        });
     }
     void Progress(int percent) override
     {
-        dlg_.pBar_->setValue(percent);
-        QCoreApplication::processEvents();
+        post([d = &dlg_, percent] { d->setProgress(percent); });
     }
-    void Description(const QString& text) override { dlg_.lblDescription_->setText(text); }
-    void ShowErrorMark() override { dlg_.imgError_->show(); }
+    void Description(const QString& text) override
+    {
+        post([d = &dlg_, text] { d->lblDescription_->setText(text); });
+    }
+    void ShowErrorMark() override
+    {
+        post([d = &dlg_] { d->imgError_->show(); });
+    }
 
 private:
+    template <class F>
+    void post(F&& f)
+    {
+        QMetaObject::invokeMethod(&dlg_, std::forward<F>(f), Qt::QueuedConnection);
+    }
     TProgressDlg& dlg_;
 };
+
+RunCancel* TProgressDlg::CurrentRunCancel() { return t_runCancel; }
 
 void TProgressDlg::SetAnimationFolder(const QString& folder) { animationFolder() = folder; }
 
@@ -136,6 +169,14 @@ TProgressDlg::TProgressDlg(QWidget* parent) : QDialog(parent)
     cmdDetails_->setEnabled(false);
     connect(cmdDetails_, &QPushButton::clicked, this, &TProgressDlg::ToggleDetails);
 
+    // In the close button's place while a run is busy.
+    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel_->setGeometry(424, 16, 75, 25);
+    cmdCancel_->setAutoDefault(false);
+    cmdCancel_->hide();
+    connect(cmdCancel_, &QPushButton::clicked, this, &TProgressDlg::CancelRun);
+
     txtDetails_ = new QPlainTextEdit(this);
     txtDetails_->setObjectName(QStringLiteral("txtDetails"));
     txtDetails_->setGeometry(16, 88, 481, 113);
@@ -146,7 +187,14 @@ TProgressDlg::TProgressDlg(QWidget* parent) : QDialog(parent)
     setDetailsShown(false);
 }
 
-TProgressDlg::~TProgressDlg() = default;
+TProgressDlg::~TProgressDlg()
+{
+    // The run must not outlive the dialog it reports to.
+    if (worker_.joinable()) {
+        if (cancel_) cancel_->request();
+        worker_.join();
+    }
+}
 
 void TProgressDlg::prepareAnimation()
 {
@@ -241,6 +289,12 @@ void TProgressDlg::startRun()
 void TProgressDlg::beginBusy()
 {
     Busy = true;
+    Cancelled = false;
+    closeWhenDone_ = false;
+    cancel_ = std::make_unique<RunCancel>();
+    cmdClose_->hide();
+    cmdCancel_->setEnabled(true);
+    cmdCancel_->show();
     HourglassOn();
     if (movie_) {
         anWait_->show();
@@ -251,10 +305,46 @@ void TProgressDlg::beginBusy()
 
 void TProgressDlg::endBusy()
 {
+    if (worker_.joinable()) worker_.join();
     if (movie_) movie_->stop();
     anWait_->hide();
     HourglassOff();
+    cmdCancel_->hide();
+    cmdClose_->show();
     Busy = false;
+    delete closeQuestion_.data();  // the question is moot once the run has ended
+    if (closeWhenDone_) QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+}
+
+void TProgressDlg::setProgress(int percent)
+{
+    // Never back: the bar only moves forward during a run.
+    if (percent > pBar_->value()) pBar_->setValue(percent);
+}
+
+void TProgressDlg::CancelRun()
+{
+    if (!Busy || !cancel_) return;
+    cmdCancel_->setEnabled(false);
+    lblDescription_->setText(QStringLiteral("Cancelling..."));
+    cancel_->request();
+}
+
+void TProgressDlg::runInBackground(std::function<void()> body, std::function<void(std::exception_ptr)> done)
+{
+    RunCancel* cancel = cancel_.get();
+    worker_ = std::thread([this, cancel, body = std::move(body), done = std::move(done)] {
+        t_runCancel = cancel;
+        std::exception_ptr error;
+        try {
+            body();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        t_runCancel = nullptr;
+        if (!error && cancel->requested()) error = std::make_exception_ptr(ERunCancelled());
+        QMetaObject::invokeMethod(this, [done, error] { done(error); }, Qt::QueuedConnection);
+    });
 }
 
 void TProgressDlg::runGeneration()
@@ -262,27 +352,45 @@ void TProgressDlg::runGeneration()
     beginBusy();
     lblDescription_->setText(QStringLiteral("Generating script. Please wait..."));
     const TPercentSink percent = [this](int value) {
-        pBar_->setValue(value);
-        QCoreApplication::processEvents();
+        QMetaObject::invokeMethod(this, [this, value] { setProgress(value); }, Qt::QueuedConnection);
     };
     const TMessageSink message = [this](const QString& text) {
-        lblDescription_->setText(text);
-        QCoreApplication::processEvents();
+        QMetaObject::invokeMethod(this, [this, text] {
+            if (cancel_ && cancel_->requested()) return;  // "Cancelling..." stays
+            lblDescription_->setText(text);
+        }, Qt::QueuedConnection);
     };
-    try {
-        if (!generation_) throw EQMException(QStringLiteral("Nothing to generate."), EQMException::Warning);
-        const QString path = generation_(percent, message);
+    auto path = std::make_shared<QString>();
+    TGenerationJob job = generation_;
+    runInBackground(
+        [job, percent, message, path] {
+            if (!job) throw EQMException(QStringLiteral("Nothing to generate."), EQMException::Warning);
+            *path = job(percent, message);
+        },
+        [this, path](std::exception_ptr error) { finishGeneration(*path, error); });
+}
+
+void TProgressDlg::finishGeneration(const QString& path, std::exception_ptr error)
+{
+    if (!error) {
         ResultFileName = path;
         Succeeded = true;
+        setProgress(100);
         lblDescription_->setText(QStringLiteral("Script generation succeeded."));
         txtDetails_->clear();
         for (int k = 0; k < 7; ++k) txtDetails_->appendPlainText(QString::fromLatin1(kSummary[k]).arg(counts_[k]));
-    } catch (...) {
+    } else if (wasCancelled(error)) {
+        ResultFileName.clear();
+        Succeeded = false;
+        Cancelled = true;
+        lblDescription_->setText(QStringLiteral("Cancelled."));
+        txtDetails_->appendPlainText(QStringLiteral("Cancelled."));
+    } else {
         ResultFileName.clear();
         Succeeded = false;
         lblDescription_->setText(QStringLiteral("Script generation failed."));
         imgError_->show();
-        txtDetails_->appendPlainText(errorMessage(std::current_exception()));
+        txtDetails_->appendPlainText(errorMessage(error));
         pBar_->setValue(100);
     }
     cmdClose_->setEnabled(true);
@@ -295,16 +403,30 @@ void TProgressDlg::runVerification()
 {
     beginBusy();
     lblDescription_->setText(QStringLiteral("Verifying script. Please wait..."));
-    Output out(*this);
-    try {
-        if (verification_) verification_(out);
+    auto out = std::make_shared<Output>(*this);
+    TVerificationJob job = verification_;
+    runInBackground(
+        [job, out] {
+            if (job) job(*out);
+        },
+        [this, out](std::exception_ptr error) { finishVerification(error); });
+}
+
+void TProgressDlg::finishVerification(std::exception_ptr error)
+{
+    if (!error) {
         Succeeded = true;
-    } catch (...) {
+    } else if (wasCancelled(error)) {
+        Cancelled = true;
+        Succeeded = false;
+        lblDescription_->setText(QStringLiteral("Cancelled."));
+        txtDetails_->appendPlainText(QStringLiteral("Cancelled."));
+    } else {
         // The report producer turns its failures into report lines; anything that still gets
         // here is shown the same way instead of being lost.
-        out.AppendLine(QStringLiteral("Error: ") + errorMessage(std::current_exception()));
-        out.Description(QStringLiteral("Script verification failed."));
-        out.ShowErrorMark();
+        txtDetails_->appendPlainText(QStringLiteral("Error: ") + errorMessage(error));
+        lblDescription_->setText(QStringLiteral("Script verification failed."));
+        imgError_->show();
         pBar_->setValue(100);
         Succeeded = false;
     }
@@ -336,7 +458,22 @@ void TProgressDlg::reject()
 void TProgressDlg::closeEvent(QCloseEvent* event)
 {
     if (Busy) {
+        // Asks without blocking the run's reports; Yes cancels the run, and the dialog closes
+        // once it has ended.
         event->ignore();
+        if (closeQuestion_ || closeWhenDone_) return;
+        auto* box = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                    QStringLiteral("The run is not finished. Cancel it and close the window?"),
+                                    QMessageBox::Yes | QMessageBox::No, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setDefaultButton(QMessageBox::No);
+        connect(box, &QMessageBox::finished, this, [this](int answer) {
+            if (answer != QMessageBox::Yes || !Busy) return;
+            closeWhenDone_ = true;
+            CancelRun();
+        });
+        closeQuestion_ = box;
+        box->open();
         return;
     }
     QDialog::closeEvent(event);
