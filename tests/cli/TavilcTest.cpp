@@ -201,6 +201,17 @@ TEST_F(Tavilc, TemporaryFilesAreCleanedUp)
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(), QStringLiteral("141"))
         << shell.readAllStandardError().toStdString();
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // Past the file size limit (SIGXFSZ): a failure with the system's reason, the temporary file gone.
+    QProcess limited;
+    limited.setProcessEnvironment(env);
+    limited.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 1; exec \"$0\" generate \"$1\" -o \"$2\""),
+                                           clitest::executableFolder() + QStringLiteral("/tavilc"), file, out});
+    ASSERT_TRUE(limited.waitForFinished(120000));
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(limited.exitCode(), 1);
+    EXPECT_TRUE(limited.readAllStandardError().contains("File too large"));
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".temps.sql*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(Tavilc, AFailedGenerationSaysWhyAndLeavesTheOutputAlone)
