@@ -173,8 +173,11 @@ private:
         result_.Aborted = true;
         Failed(message);
         Summary();
-        out_.Description(QStringLiteral("Script verification failed."));
-        out_.Progress(100);
+        // The underlying reason (a missing snapshot file, the server's words) is what the user
+        // reads first; the progress stays where the checks stopped.
+        const QString reason = result_.AbortDetails.section(QLatin1Char('\n'), 0, 0).trimmed();
+        out_.Description(reason.isEmpty() ? QStringLiteral("Script verification failed.")
+                                          : QStringLiteral("Script verification failed: ") + reason);
         out_.ShowErrorMark();
     }
 

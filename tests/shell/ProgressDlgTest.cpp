@@ -107,8 +107,9 @@ private slots:
         QVERIFY(dlg.Succeeded);
         QCOMPARE(dlg.ResultFileName, QStringLiteral("/tmp/ScriptResult.tmp"));
         QCOMPARE(child<QLabel>(dlg, "lblDescription")->text(), QStringLiteral("Script generation succeeded."));
+        // Every message of the run, then the summary.
         QCOMPARE(child<QPlainTextEdit>(dlg, "txtDetails")->toPlainText(),
-                 QStringLiteral("Tables scripted: 2\nViews scripted: 3\nStored Procedures scripted: 0\n"
+                 QStringLiteral("Scripting table [dbo].[Orders]\n\nTables scripted: 2\nViews scripted: 3\nStored Procedures scripted: 0\n"
                                 "Defaults scripted: 0\nRules scripted: 0\nUser defined datatypes scripted: 0\n"
                                 "User defined functions scripted: 1"));
         QVERIFY(child<QLabel>(dlg, "imgError")->isHidden());
@@ -164,9 +165,11 @@ private slots:
             QTRY_VERIFY((dlg = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) && !dlg->Busy &&
                         child<QPushButton>(*dlg, "cmdClose")->isEnabled());
             QVERIFY(!child<QLabel>(*dlg, "imgError")->isHidden());
-            QCOMPARE(child<QLabel>(*dlg, "lblDescription")->text(), QStringLiteral("Script generation failed."));
+            // The reason where the user looks first, and in the details; the bar is not filled.
+            QCOMPARE(child<QLabel>(*dlg, "lblDescription")->text(),
+                     QStringLiteral("Script generation failed: Empty result script."));
             QCOMPARE(child<QPlainTextEdit>(*dlg, "txtDetails")->toPlainText(), QStringLiteral("Empty result script."));
-            QCOMPARE(child<QProgressBar>(*dlg, "pBar")->value(), 100);
+            QCOMPARE(child<QProgressBar>(*dlg, "pBar")->value(), 0);
             // Escape closes once the run is over, details never opened.
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
@@ -311,7 +314,10 @@ private slots:
         TProgressDlg::RunVerification(file);
         QVERIFY2(report.startsWith(QStringLiteral("Verifying Server connection... \nError: ")), qPrintable(report));
         QVERIFY(report.endsWith(QStringLiteral("1 error(s) found in command file.")));
-        QCOMPARE(description, QStringLiteral("Script verification failed."));
+        // The missing file is named where the user looks first.
+        QVERIFY2(description.startsWith(QStringLiteral("Script verification failed: ")) &&
+                     description.contains(QStringLiteral("/nonexistent/none.snapshot")),
+                 qPrintable(description));
     }
 
     void generationOfACommandFileCountsItsLists()

@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 namespace tavil {
@@ -98,7 +99,7 @@ public:
     }
     void Description(const QString& text) override
     {
-        post([d = &dlg_, text] { d->lblDescription_->setText(text); });
+        post([d = &dlg_, text] { d->setDescription(text); });
     }
     void ShowErrorMark() override
     {
@@ -181,7 +182,7 @@ TProgressDlg::TProgressDlg(QWidget* parent) : QDialog(parent)
     txtDetails_->setObjectName(QStringLiteral("txtDetails"));
     txtDetails_->setGeometry(16, 88, 481, 113);
     txtDetails_->setReadOnly(true);
-    txtDetails_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtDetails_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtDetails_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     setDetailsShown(false);
@@ -356,6 +357,7 @@ void TProgressDlg::runGeneration()
     };
     const TMessageSink message = [this](const QString& text) {
         QMetaObject::invokeMethod(this, [this, text] {
+            txtDetails_->appendPlainText(text);  // the details keep every message of the run
             if (cancel_ && cancel_->requested()) return;  // "Cancelling..." stays
             lblDescription_->setText(text);
         }, Qt::QueuedConnection);
@@ -376,22 +378,23 @@ void TProgressDlg::finishGeneration(const QString& path, std::exception_ptr erro
         ResultFileName = path;
         Succeeded = true;
         setProgress(100);
-        lblDescription_->setText(QStringLiteral("Script generation succeeded."));
-        txtDetails_->clear();
+        setDescription(QStringLiteral("Script generation succeeded."));
+        if (!txtDetails_->document()->isEmpty()) txtDetails_->appendPlainText(QString());
         for (int k = 0; k < 7; ++k) txtDetails_->appendPlainText(QString::fromLatin1(kSummary[k]).arg(counts_[k]));
     } else if (wasCancelled(error)) {
         ResultFileName.clear();
         Succeeded = false;
         Cancelled = true;
-        lblDescription_->setText(QStringLiteral("Cancelled."));
+        setDescription(QStringLiteral("Cancelled."));
         txtDetails_->appendPlainText(QStringLiteral("Cancelled."));
     } else {
+        // The reason where the user looks first; the bar stays where the run got to.
         ResultFileName.clear();
         Succeeded = false;
-        lblDescription_->setText(QStringLiteral("Script generation failed."));
+        const QString reason = errorMessage(error);
+        setDescription(QStringLiteral("Script generation failed: ") + reason);
         imgError_->show();
-        txtDetails_->appendPlainText(errorMessage(error));
-        pBar_->setValue(100);
+        txtDetails_->appendPlainText(reason);
     }
     cmdClose_->setEnabled(true);
     cmdDetails_->setEnabled(true);
@@ -419,15 +422,14 @@ void TProgressDlg::finishVerification(std::exception_ptr error)
     } else if (wasCancelled(error)) {
         Cancelled = true;
         Succeeded = false;
-        lblDescription_->setText(QStringLiteral("Cancelled."));
+        setDescription(QStringLiteral("Cancelled."));
         txtDetails_->appendPlainText(QStringLiteral("Cancelled."));
     } else {
         // The report producer turns its failures into report lines; anything that still gets
         // here is shown the same way instead of being lost.
         txtDetails_->appendPlainText(QStringLiteral("Error: ") + errorMessage(error));
-        lblDescription_->setText(QStringLiteral("Script verification failed."));
+        setDescription(QStringLiteral("Script verification failed: ") + errorMessage(error));
         imgError_->show();
-        pBar_->setValue(100);
         Succeeded = false;
     }
     cmdClose_->setEnabled(true);
@@ -446,7 +448,53 @@ void TProgressDlg::setDetailsShown(bool shown)
     cmdDetails_->setText(shown ? QStringLiteral("&Details <<") : QStringLiteral("&Details >>"));
     cmdDetails_->setProperty("tag", shown ? 1 : 0);
     txtDetails_->setVisible(shown);
-    setFixedSize(kClientWidth, (shown ? kExpandedHeight : kCollapsedHeight) - kTitleAllowance);
+    // The width the user gave the dialog, or the one it opens at.
+    const int width = testAttribute(Qt::WA_Resized) ? std::max(this->width(), kClientWidth) : kClientWidth;
+    if (!testAttribute(Qt::WA_Resized)) resize(width, height());
+    const int collapsed = layoutControls();
+    const int extra = (kExpandedHeight - kCollapsedHeight);
+    setMinimumSize(kClientWidth, shown ? collapsed + 60 : collapsed);
+    setMaximumHeight(shown ? QWIDGETSIZE_MAX : collapsed);
+    resize(width, shown ? collapsed + extra : collapsed);
+    layoutControls();
+}
+
+int TProgressDlg::layoutControls()
+{
+    // The description wraps in the room left of the buttons and may take more lines than two;
+    // the bar, the buttons and the details follow the dialog's size.
+    const int w = std::max(width(), kClientWidth);
+    const int textWidth = w - 56 - 104;
+    const int textHeight = std::max(33, lblDescription_->heightForWidth(textWidth));
+    lblDescription_->setGeometry(56, 16, textWidth, textHeight);
+    const int barTop = 16 + textHeight + 7;
+    pBar_->setGeometry(56, barTop, textWidth, 16);
+    cmdClose_->setGeometry(w - 89, 16, 75, 25);
+    cmdCancel_->setGeometry(w - 89, 16, 75, 25);
+    cmdDetails_->setGeometry(w - 89, 48, 75, 25);
+    const int detailsTop = barTop + 32;
+    txtDetails_->setGeometry(16, detailsTop, w - 32, std::max(40, height() - detailsTop - 11));
+    return barTop + 16 + 11;
+}
+
+void TProgressDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    layoutControls();
+}
+
+void TProgressDlg::setDescription(const QString& text)
+{
+    lblDescription_->setText(text);
+    // A description of more lines than the room has makes the dialog taller.
+    const int collapsed = layoutControls();
+    if (!detailsShown_) {
+        setMinimumHeight(collapsed);
+        setMaximumHeight(collapsed);
+        resize(width(), collapsed);
+    } else if (height() < collapsed + 60) {
+        resize(width(), collapsed + 60);
+    }
 }
 
 void TProgressDlg::reject()

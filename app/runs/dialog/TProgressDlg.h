@@ -55,7 +55,8 @@ public:
     enum : std::uint8_t { ModeGeneration = 0, ModeVerification = 1 };
 
     // Window heights with the details hidden and shown, title bar included; the client area is
-    // smaller by kTitleAllowance. The client width is fixed.
+    // smaller by kTitleAllowance. These are the sizes the dialog opens at: it can be made wider,
+    // and taller while the details show; a description of more lines makes it taller.
     static constexpr int kCollapsedHeight = 113;
     static constexpr int kExpandedHeight = 242;
     static constexpr int kTitleAllowance = 30;
@@ -117,6 +118,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Output;
@@ -132,6 +134,9 @@ private:
     void beginBusy();
     void endBusy();
     void setDetailsShown(bool shown);
+    // Places the controls for the dialog's width; returns the client height without details.
+    int layoutControls();
+    void setDescription(const QString& text);
 
     QLabel* imgIcon_ = nullptr;
     QLabel* anWait_ = nullptr;
