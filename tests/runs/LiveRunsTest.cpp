@@ -174,6 +174,24 @@ TEST_F(LiveRuns, CancelStopsTheRunWhileItLogsInAndWhileItReadsRows)
                   QStringList{QStringLiteral("ScriptResult.tmp")});
         server_->setFaults({});
     }
+
+    // A verification that logs in to a server that never answers ends at Cancel with its report.
+    tdstest::Faults silent;
+    silent.noAnswer = true;
+    server_->setFaults(silent);
+    const tdstest::Observed before = server_->observed();
+    const auto command = file("secret");
+    tavil::RunCancel cancel;
+    runtest::RecordingSink out;
+    std::future<tavil::TVerificationResult> run =
+        std::async(std::launch::async, [&] { return tavil::Verify(*command, out, &cancel); });
+    for (int i = 0; i < 300 && server_->observed().connections <= before.connections; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.request();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "Cancel did not stop the verification";
+    EXPECT_TRUE(run.get().Aborted);
+    EXPECT_EQ(out.lines.value(0), "Verifying Server connection... ");
+    server_->setFaults({});
 }
 
 }  // namespace
