@@ -21,18 +21,20 @@
 namespace tavil {
 namespace {
 
-// The temporary files a signal handler removes: fixed slots, claimed and released atomically.
+// The temporary files a signal handler removes: fixed slots, each free (0), being filled (1) or
+// holding a path (2); a handler only reads slots that hold one.
 constexpr int kSlots = 16;
 char gTempPaths[kSlots][PATH_MAX];
-std::atomic<bool> gTempUsed[kSlots];
+std::atomic<int> gTempState[kSlots];
 
 int claimSlot(const QByteArray& path)
 {
     if (path.size() >= PATH_MAX) return -1;
     for (int i = 0; i < kSlots; ++i) {
-        bool expected = false;
-        if (gTempUsed[i].compare_exchange_strong(expected, true)) {
+        int expected = 0;
+        if (gTempState[i].compare_exchange_strong(expected, 1)) {
             std::memcpy(gTempPaths[i], path.constData(), static_cast<std::size_t>(path.size()) + 1);
+            gTempState[i].store(2);
             return i;
         }
     }
@@ -41,7 +43,7 @@ int claimSlot(const QByteArray& path)
 
 void releaseSlot(int slot)
 {
-    if (slot >= 0) gTempUsed[slot].store(false);
+    if (slot >= 0) gTempState[slot].store(0);
 }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -74,7 +76,7 @@ void RemoveStaleOutputs(const QString& folder, const QString& name)
 void RemoveTemporaryOutputs() noexcept
 {
     for (int i = 0; i < kSlots; ++i)
-        if (gTempUsed[i].load()) ::unlink(gTempPaths[i]);
+        if (gTempState[i].load() == 2) ::unlink(gTempPaths[i]);
 }
 
 namespace {
