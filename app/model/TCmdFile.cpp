@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +83,7 @@ const QString kConnection = QStringLiteral("Connection");
 const QString kTables = QStringLiteral("Tables");
 const QString kFormatting = QStringLiteral("Formatting");
 const QString kAdvanced = QStringLiteral("Advanced");
+const QString kData = QStringLiteral("Data");
 
 // Larger than any command file a database could give (millions of objects); refusing it keeps
 // a wrongly chosen file (a disk image, a log) from taking all memory.
@@ -224,6 +227,56 @@ private:
     bool inHeader_ = false;
 };
 
+// Section [Data]: three settings and the row filters, each a "FilterN=owner.name" with the
+// "WhereN=condition" of the same N (the first of each N counts; a filter without its condition,
+// or with an empty one, is dropped).
+class DataReader {
+public:
+    enum { RowsPerInsert, OrderRows, ScriptDates };
+
+    void offer(QStringView key, QStringView value)
+    {
+        settings.offer(key, value);
+        collect(key, value, u"Filter", tables_);
+        collect(key, value, u"Where", conditions_);
+    }
+
+    TDBDataOptions options() const
+    {
+        TDBDataOptions o;
+        qint32 rows = 1;
+        if (TIniDocument::ParseInteger(settings.string(RowsPerInsert), rows))
+            o.RowsPerInsert = std::clamp<qint32>(rows, 1, TDBDataOptions::MaxRowsPerInsert);
+        o.OrderRows = settings.boolean(OrderRows, false);
+        o.ScriptDates = settings.boolean(ScriptDates, true);
+        for (const auto& [number, table] : tables_) {
+            const auto where = conditions_.find(number);
+            if (table.isEmpty() || where == conditions_.end() || where->second.isEmpty())
+                continue;
+            if (o.FilterOf(table))
+                continue;
+            o.RowFilters.push_back({table, where->second});
+        }
+        return o;
+    }
+
+    SectionKeys settings{{QStringLiteral("RowsPerInsert"), QStringLiteral("OrderRows"), QStringLiteral("ScriptDates")}};
+
+private:
+    static void collect(QStringView key, QStringView value, QStringView prefix, std::map<qint64, QString>& into)
+    {
+        if (!key.startsWith(prefix, Qt::CaseInsensitive))
+            return;
+        bool ok = false;
+        const qint64 number = key.sliced(prefix.size()).toLongLong(&ok);
+        if (ok && number >= 0 && !into.count(number))
+            into.emplace(number, value.toString());
+    }
+
+    std::map<qint64, QString> tables_;
+    std::map<qint64, QString> conditions_;
+};
+
 // Everything else the reader uses, in one pass: the connection, the switches and the objects,
 // each object made as its line is read.
 class ContentReader : public TIniDocument::Visitor {
@@ -247,6 +300,8 @@ public:
             section_ = Formatting;
         else if (folded == advanced_)
             section_ = Advanced;
+        else if (folded == data_)
+            section_ = Data;
         for (size_t kind = 0; kind < objectSections_.size() && section_ == Other; ++kind)
             if (folded == objectSections_[kind])
                 kind_ = int(kind);
@@ -261,6 +316,7 @@ public:
         case Formatting: formatting.offer(key, value); break;
         case Advanced: advanced.offer(key, value); break;
         case Tables: tables.offer(key, value); break;
+        case Data: data.offer(key, value); break;
         case Other: break;
         }
         if (kind_ >= 0)
@@ -274,9 +330,10 @@ public:
     SectionKeys formatting = switchKeys(kFormatSwitches);
     SectionKeys advanced = switchKeys(kOtherSwitches);
     std::array<std::vector<std::unique_ptr<TDBObject>>, TCmdFile::KindCount> objects;
+    DataReader data;
 
 private:
-    enum Section { Other, Connection, Tables, Formatting, Advanced };
+    enum Section { Other, Connection, Tables, Formatting, Advanced, Data };
 
     // An object key: the section's prefix in exact case (the number after it is not read) and
     // a value holding "." between owner and name.
@@ -300,6 +357,7 @@ private:
     const QString connection_ = foldedName(kConnection);
     const QString formatting_ = foldedName(kFormatting);
     const QString advanced_ = foldedName(kAdvanced);
+    const QString data_ = foldedName(kData);
     std::vector<QString> objectSections_;
     std::array<QString, TCmdFile::KindCount> lastOwner_;
     Section section_ = Other;
@@ -423,6 +481,7 @@ void TCmdFile::LoadContent(QByteArray content, const QString& path)
     readSwitches(read.tables, tableOptions, kTableSwitches);
     readSwitches(read.formatting, formatOptions, kFormatSwitches);
     readSwitches(read.advanced, otherOptions, kOtherSwitches);
+    TDBDataOptions dataOptions = read.data.options();
 
     Connection = connection;
     for (size_t kind = 0; kind < read.objects.size(); ++kind) {
@@ -434,6 +493,7 @@ void TCmdFile::LoadContent(QByteArray content, const QString& path)
     TableOptions = tableOptions;
     FormatOptions = formatOptions;
     OtherOptions = otherOptions;
+    DataOptions = std::move(dataOptions);
 }
 
 QByteArray TCmdFile::SaveToBytes(const QString& path) const
@@ -484,6 +544,19 @@ QByteArray TCmdFile::SaveToBytes(const QString& path) const
     writeSwitches(w, FormatOptions, kFormatSwitches);
     w.section("Advanced");
     writeSwitches(w, OtherOptions, kOtherSwitches);
+    if (!DataOptions.IsDefault()) {
+        w.section("Data");
+        w.key("RowsPerInsert", QString::number(DataOptions.RowsPerInsert));
+        w.key("OrderRows", DataOptions.OrderRows);
+        w.key("ScriptDates", DataOptions.ScriptDates);
+        for (size_t i = 0; i < DataOptions.RowFilters.size(); ++i) {
+            const TDBRowFilter& f = DataOptions.RowFilters[i];
+            if (hasLineBreak(f.Table) || hasLineBreak(f.Where))
+                refuse(QStringLiteral("The row filter of table '%1'").arg(f.Table));
+            w.key(QStringLiteral("Filter%1").arg(i), f.Table);
+            w.key(QStringLiteral("Where%1").arg(i), f.Where);
+        }
+    }
     return w.finish();
 }
 

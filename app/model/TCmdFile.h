@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/model/TDBConnection.h"
+#include "app/model/TDBDataOptions.h"
 #include "app/model/TDBFormatOptions.h"
 #include "app/model/TDBObjects.h"
 #include "app/model/TDBOtherOptions.h"
@@ -61,6 +62,9 @@ public:
     TDBTableOptions TableOptions;
     TDBFormatOptions FormatOptions;
     TDBOtherOptions OtherOptions;
+    // Written as section [Data] only when it differs from the defaults, so a file that never
+    // used it keeps its bytes; readers that do not know the section pass over it.
+    TDBDataOptions DataOptions;
 
 private:
     void LoadContent(QByteArray content, const QString& path);

@@ -1,0 +1,37 @@
+// How table rows are written (section "Data" of a command file): statements of several rows,
+// a stable row order, header lines without dates, and a WHERE condition per table. Plain data;
+// the defaults give the rows as a file without the section always did.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace tavil {
+
+struct TDBRowFilter {
+    QString Table;  // "owner.name", as in the object lists
+    QString Where;  // the condition after WHERE, T-SQL text as the user wrote it
+};
+
+struct TDBDataOptions {
+    static constexpr int MaxRowsPerInsert = 1000;
+
+    int RowsPerInsert = 1;     // 1 … MaxRowsPerInsert
+    bool OrderRows = false;    // by primary key, else clustered index, else every column
+    bool ScriptDates = true;   // "Script Date: …" in header lines
+    std::vector<TDBRowFilter> RowFilters;
+
+    // The filter of a table (owner and name matched without regard to case), or nullptr.
+    const TDBRowFilter* FilterOf(const QString& fullName) const
+    {
+        for (const TDBRowFilter& f : RowFilters)
+            if (f.Table.compare(fullName, Qt::CaseInsensitive) == 0)
+                return &f;
+        return nullptr;
+    }
+
+    bool IsDefault() const { return RowsPerInsert == 1 && !OrderRows && ScriptDates && RowFilters.empty(); }
+};
+
+}  // namespace tavil

@@ -1,0 +1,115 @@
+// Section [Data] of a command file: absent unless used, its exact bytes, and the reader's rules
+// for its settings and row filters.
+#include "app/model/TCmdFile.h"
+#include "app/support/EQMException.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace tavil {
+namespace {
+
+QByteArray lines(std::initializer_list<const char*> list)
+{
+    QByteArray out;
+    for (const char* l : list)
+        out += QByteArray(l) + "\r\n";
+    return out;
+}
+
+const QByteArray kHeader = lines({"[Header]", "Application=Quillomere Tavilor", "Version=0.3.0 Build 52", ""});
+
+TDBDataOptions load(const QByteArray& body, TCmdFile& f)
+{
+    f.LoadFromBytes(kHeader + body, QStringLiteral("/x/a.qvx"));
+    return f.DataOptions;
+}
+
+TEST(CmdFileDataSection, FileWithoutItKeepsItsBytes)
+{
+    TCmdFile f;
+    f.Connection.ServerName = QStringLiteral("srv");
+    f.Tables.Add(std::make_unique<TDBObject>());
+    f.Tables.Items(0)->SetFullName(QStringLiteral("dbo.Orders"));
+    f.FormatOptions.IncludeHeaders = false;
+    const QByteArray today = f.SaveToBytes();
+    ASSERT_FALSE(today.contains("[Data]"));
+
+    TCmdFile g;
+    g.LoadFromBytes(today, QStringLiteral("/x/a.qvx"));
+    EXPECT_TRUE(g.DataOptions.IsDefault());
+    EXPECT_EQ(g.SaveToBytes(), today);
+}
+
+TEST(CmdFileDataSection, WrittenLastAndReadBack)
+{
+    TCmdFile f;
+    f.DataOptions.RowsPerInsert = 250;
+    f.DataOptions.OrderRows = true;
+    f.DataOptions.ScriptDates = false;
+    f.DataOptions.RowFilters = {{QStringLiteral("dbo.Orders"), QStringLiteral("Status = 'open' AND Id > 10")},
+                                {QStringLiteral("sales.Lines"), QStringLiteral("Qty<>0")}};
+    const QByteArray bytes = f.SaveToBytes();
+    EXPECT_TRUE(bytes.endsWith(lines({"ScriptTableIncludeColumnNames=1", "", "[Data]", "RowsPerInsert=250", "OrderRows=1",
+                                      "ScriptDates=0", "Filter0=dbo.Orders", "Where0=Status = 'open' AND Id > 10",
+                                      "Filter1=sales.Lines", "Where1=Qty<>0", ""})))
+        << bytes.toStdString();
+
+    TCmdFile g;
+    g.LoadFromBytes(bytes, QStringLiteral("/x/a.qvx"));
+    EXPECT_EQ(g.SaveToBytes(), bytes);
+    ASSERT_EQ(g.DataOptions.RowFilters.size(), 2u);
+    EXPECT_EQ(g.DataOptions.FilterOf(QStringLiteral("SALES.lines"))->Where, QStringLiteral("Qty<>0"));
+}
+
+TEST(CmdFileDataSection, ReaderRules)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int rows;
+        bool order;
+        bool dates;
+        std::vector<std::pair<QString, QString>> filters;
+    };
+    const std::vector<Case> cases = {
+        {"range kept", lines({"[Data]", "RowsPerInsert=1000"}), 1000, false, true, {}},
+        {"zero raised to one", lines({"[data]", "rowsperinsert=0"}), 1, false, true, {}},
+        {"too many lowered", lines({"[Data]", "RowsPerInsert=5000"}), 1000, false, true, {}},
+        {"not a number", lines({"[Data]", "RowsPerInsert=many", "OrderRows=yes", "ScriptDates=x"}), 1, false, true, {}},
+        {"hex and flags", lines({"[Data]", "RowsPerInsert=0x10", "OrderRows=2", "ScriptDates=0"}), 16, true, false, {}},
+        {"pairs by number in any order",
+         lines({"[Data]", "Where7=a = 1", "Filter3=dbo.B", "Filter7=dbo.A", "Where3=b=2"}), 1, false, true,
+         {{"dbo.B", "b=2"}, {"dbo.A", "a = 1"}}},
+        {"unpaired, empty and repeated dropped",
+         lines({"[Data]", "Filter0=dbo.A", "Filter1=dbo.B", "Where1=", "Filter2=dbo.C", "Where2=x>1", "Filter2=dbo.D",
+                "Filter3=DBO.c", "Where3=y>1", "FilterX=dbo.E", "WhereX=z"}),
+         1, false, true, {{"dbo.C", "x>1"}}},
+        // A section named twice is one section; object keys in it are not objects.
+        {"split section", lines({"[Data]", "OrderRows=1", "Table0=dbo.T", "[Tables]", "[DATA]", "RowsPerInsert=3"}), 3,
+         true, true, {}},
+    };
+    for (const Case& c : cases) {
+        TCmdFile f;
+        const TDBDataOptions o = load(c.body, f);
+        EXPECT_EQ(o.RowsPerInsert, c.rows) << c.name;
+        EXPECT_EQ(o.OrderRows, c.order) << c.name;
+        EXPECT_EQ(o.ScriptDates, c.dates) << c.name;
+        std::vector<std::pair<QString, QString>> filters;
+        for (const TDBRowFilter& r : o.RowFilters)
+            filters.emplace_back(r.Table, r.Where);
+        EXPECT_EQ(filters, c.filters) << c.name;
+        EXPECT_EQ(f.Tables.Count(), 0) << c.name;
+    }
+}
+
+TEST(CmdFileDataSection, LineBreakInFilterIsRefused)
+{
+    TCmdFile f;
+    f.DataOptions.RowFilters = {{QStringLiteral("dbo.A"), QStringLiteral("x = 1\r\n[Connection]")}};
+    EXPECT_THROW(f.SaveToBytes(QStringLiteral("/tmp/t.qvx")), EQMException);
+}
+
+}  // namespace
+}  // namespace tavil
