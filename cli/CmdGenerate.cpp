@@ -13,7 +13,7 @@ namespace tavil::cli {
 namespace {
 
 const char kHelp[] =
-    "Usage: tavilc generate FILE.qvx [-o OUT.sql]\n"
+    "Usage: tavilc generate FILE.qvx [-o OUT.sql] [data options]\n"
     "\n"
     "Writes the script of the command file FILE.qvx: connects to its server with its login,\n"
     "scripts its objects with its switches, and writes the script as it is made to OUT.sql\n"
@@ -26,24 +26,60 @@ const char kHelp[] =
     "  -o, --output OUT.sql  write the script to this file (\"-\" for standard output)\n"
     "  -h, --help            show this text\n"
     "\n"
+    "Data options (for this run only; they override section [Data] of the command file):\n"
+    "  --rows-per-insert N   rows per INSERT statement, 1 to 1000 (more than 1 for SQL Server\n"
+    "                        2008 and later sources, and not with the 7.0 switch)\n"
+    "  --order-rows          read rows by primary key, else clustered index, else every column\n"
+    "  --no-dates            leave \"Script Date: ...\" out of the header lines\n"
+    "  --filter TABLE=COND   script only the rows of TABLE (owner.name) where COND holds;\n"
+    "                        repeat for more tables; COND is T-SQL, one condition without \";\"\n"
+    "                        or comments (a snapshot server refuses filters)\n"
+    "\n"
     "Exit status: 0 when the script was written, 1 when the run failed (the reason is on\n"
     "standard error), 2 for wrong usage, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
 
 int RunGenerate(const QStringList& arguments)
 {
-    const Arguments args = parseArguments(arguments, {{"output", 'o', true}, {"help", 'h', false}});
+    const Arguments args = parseArguments(arguments, {{"output", 'o', true},
+                                                      {"help", 'h', false},
+                                                      {"rows-per-insert", 0, true},
+                                                      {"order-rows", 0, false},
+                                                      {"no-dates", 0, false},
+                                                      {"filter", 0, true, true}});
     if (!args.error.isEmpty()) return usageError("generate", args.error);
     if (args.has(QStringLiteral("help"))) {
         print(stdout, QString::fromLatin1(kHelp));
         return kExitOk;
     }
     if (args.positional.size() != 1) return usageError("generate", QStringLiteral("name one command file"));
+    int rowsPerInsert = 0;
+    if (args.has(QStringLiteral("rows-per-insert"))) {
+        bool ok = false;
+        rowsPerInsert = args.value(QStringLiteral("rows-per-insert")).toInt(&ok);
+        if (!ok || rowsPerInsert < 1 || rowsPerInsert > TDBDataOptions::MaxRowsPerInsert)
+            return usageError("generate", QStringLiteral("--rows-per-insert takes a number from 1 to 1000"));
+    }
+    std::vector<TDBRowFilter> filters;
+    for (const QString& f : args.values.value(QStringLiteral("filter"))) {
+        const qsizetype eq = f.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !f.left(eq).contains(QLatin1Char('.')) || f.mid(eq + 1).trimmed().isEmpty())
+            return usageError("generate", QStringLiteral("--filter takes OWNER.TABLE=CONDITION"));
+        filters.push_back({f.left(eq).trimmed(), f.mid(eq + 1).trimmed()});
+    }
     const QString output = args.value(QStringLiteral("output"));
     const bool toStdout = output.isEmpty() || output == QLatin1String("-");
 
     try {
         loadOptions();
         const std::unique_ptr<TCmdFile> file = loadCommandFile(args.positional.first());
+        TDBDataOptions& data = file->DataOptions;
+        if (rowsPerInsert > 0) data.RowsPerInsert = rowsPerInsert;
+        if (args.has(QStringLiteral("order-rows"))) data.OrderRows = true;
+        if (args.has(QStringLiteral("no-dates"))) data.ScriptDates = false;
+        for (const TDBRowFilter& f : filters) {
+            std::erase_if(data.RowFilters, [&](const TDBRowFilter& r) { return r.Table.compare(f.Table, Qt::CaseInsensitive) == 0; });
+            data.RowFilters.push_back(f);
+        }
         TerminalProgress progress;
         progress.message(QStringLiteral("Generating script. Please wait..."));
         auto percent = [&progress](int p) { progress.percent(p); };

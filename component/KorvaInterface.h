@@ -65,6 +65,7 @@ inline constexpr HResult statusOfNumber(std::int32_t number) noexcept {
 
 // Error numbers the component raises itself (platform errors keep their own numbers).
 namespace errors {
+inline constexpr std::int32_t InvalidArgument = 5;
 inline constexpr std::int32_t Overflow = 6;
 inline constexpr std::int32_t SubscriptOutOfRange = 9;
 inline constexpr std::int32_t DivisionByZero = 11;
@@ -222,6 +223,9 @@ inline constexpr DispId ScriptTableFullTextIndexes = 0x40030004;
 inline constexpr DispId ScriptTableTriggers = 0x40030005;
 inline constexpr DispId ScriptTableConstraints = 0x40030006;
 inline constexpr DispId ScriptTableIncludeColumnNames = 0x40030007;
+inline constexpr DispId RowsPerInsert = 0x40030008;
+inline constexpr DispId OrderRows = 0x40030009;
+inline constexpr DispId OmitScriptDates = 0x4003000A;
 }  // namespace AdvancedOptions
 namespace Dependencies {
 inline constexpr DispId Add = 0x60030000;
@@ -333,6 +337,17 @@ public:
     virtual HResult put_ScriptTableConstraints(Bool16 value) = 0;
     virtual HResult get_ScriptTableIncludeColumnNames(Bool16* value) = 0;
     virtual HResult put_ScriptTableIncludeColumnNames(Bool16 value) = 0;
+    // Beyond the members above. Rows per INSERT statement (0 and 1: one; at most 1000), used
+    // when the source is SQL Server 2008 or later and the script is not one for 7.0.
+    virtual HResult get_RowsPerInsert(std::int32_t* value) = 0;
+    virtual HResult put_RowsPerInsert(std::int32_t value) = 0;
+    // Rows read in the order of the primary key, else the clustered index, else every column.
+    virtual HResult get_OrderRows(Bool16* value) = 0;
+    virtual HResult put_OrderRows(Bool16 value) = 0;
+    // Header lines without "Script Date: …", so that a script of an unchanged database keeps
+    // its bytes.
+    virtual HResult get_OmitScriptDates(Bool16* value) = 0;
+    virtual HResult put_OmitScriptDates(Bool16 value) = 0;
 
 protected:
     ~IAdvancedOptions() = default;
@@ -420,6 +435,11 @@ public:
     // about a second, its connections closed. Cancel before a run makes the next one fail; the
     // request is forgotten when a run ends.
     virtual HResult Cancel() = 0;
+    // The WHERE condition the rows of a table are read with (an empty one removes it). A
+    // condition that could reach beyond the WHERE clause is refused with errors::InvalidArgument
+    // (see sqldmo::rowFilterProblem); the server judges the rest when the rows are read.
+    virtual HResult SetRowFilter(const std::u16string& Owner, const std::u16string& Name,
+                                 const std::u16string& Condition) = 0;
 
 protected:
     ~IScripter() = default;

@@ -71,6 +71,9 @@ public:
     KORVA_FIELD(Bool16, ScriptTableTriggers)
     KORVA_FIELD(Bool16, ScriptTableConstraints)
     KORVA_FIELD(Bool16, ScriptTableIncludeColumnNames)
+    KORVA_FIELD(std::int32_t, RowsPerInsert)
+    KORVA_FIELD(Bool16, OrderRows)
+    KORVA_FIELD(Bool16, OmitScriptDates)
 };
 
 #undef KORVA_FIELD

@@ -10,6 +10,8 @@
 #include "component/TableData.h"
 #include "component/Text.h"
 #include "sqldmo/Cancel.h"
+#include "sqldmo/model/Names.h"
+#include "sqldmo/rows/RowFilter.h"
 #include "sqldmo/script/Quoting.h"
 #include "sqldmo/script/Scripter.h"
 
@@ -159,6 +161,29 @@ void ScripterObject::cancellable(const char* source, Body&& body) {
         if (cancel_.load()) throw ComError(errors::Cancelled, source, "Cancelled.");
         throw;
     }
+}
+
+HResult ScripterObject::SetRowFilter(const std::u16string& Owner, const std::u16string& Name,
+                                     const std::u16string& Condition) {
+    return guarded([&] {
+        const std::string owner = toUtf8(Owner), name = toUtf8(Name), condition = toUtf8(Condition);
+        if (!condition.empty()) {
+            const std::string problem = sqldmo::rowFilterProblem(condition);
+            if (!problem.empty())
+                throw ComError(errors::InvalidArgument, "_SetRowFilter",
+                               "The row filter of table " + owner + "." + name + " cannot be used: " + problem + ".");
+        }
+        std::erase_if(rowFilters_, [&](const RowFilter& f) {
+            return sqldmo::model::sameName(f.owner, owner) && sqldmo::model::sameName(f.name, name);
+        });
+        if (!condition.empty()) rowFilters_.push_back({owner, name, condition});
+    });
+}
+
+std::string ScripterObject::rowFilterOf(const std::string& owner, const std::string& name) const {
+    for (const RowFilter& f : rowFilters_)
+        if (sqldmo::model::sameName(f.owner, owner) && sqldmo::model::sameName(f.name, name)) return f.condition;
+    return {};
 }
 
 HResult ScripterObject::Cancel() {
@@ -386,6 +411,7 @@ void ScripterObject::generate(ScriptBuffer& script) {
         addBits(a.ScriptTableTriggers, flags::Triggers);
         addBits(a.ScriptTableConstraints, flags::DRI_AllConstraints | flags::DRIWithNoCheck);
     }
+    transfer.setScriptDates(!isTrue(advancedOptions_->OmitScriptDates));
     if (transfer.scriptType() != 0) transfer.setScriptType(transfer.scriptType() | flags::OwnerQualify | flags::Bindings);
 
     // 8-10. Progress shares.
@@ -414,7 +440,12 @@ void ScripterObject::generate(ScriptBuffer& script) {
         context.includeColumnNames = isTrue(advancedOptions_->ScriptTableIncludeColumnNames);
         context.maxTypes = oServer_->versionMajor() >= 9 && !isTrue(formatOptions_->ScriptOnly70Compatible);
         context.only70 = isTrue(formatOptions_->ScriptOnly70Compatible);
+        // A VALUES list of several rows needs SQL Server 2008; a script for 7.0 keeps one row.
+        if (oServer_->versionMajor() >= 10 && context.maxTypes)
+            context.rowsPerInsert = std::clamp<std::int32_t>(advancedOptions_->RowsPerInsert, 1, 1000);
+        context.orderRows = isTrue(advancedOptions_->OrderRows);
         const bool headers = isTrue(formatOptions_->IncludeHeaders);
+        const bool dates = !isTrue(advancedOptions_->OmitScriptDates);
         const std::int32_t base = lastPercent_;
         for (std::int16_t i = 1; i <= entries; ++i) {
             checkCancel();
@@ -423,8 +454,11 @@ void ScripterObject::generate(ScriptBuffer& script) {
             // Within the table: its rows done against the catalogue's row count, never past the
             // value the table ends at, and only raised when the percentage moves.
             std::int64_t expected = 0;
+            context.rowFilter.clear();
             try {
-                expected = oServer_->databases().item(databaseName).tables().item(name).table().rowCount;
+                const sqldmo::Table table = oServer_->databases().item(databaseName).tables().item(name);
+                expected = table.table().rowCount;
+                context.rowFilter = rowFilterOf(table.owner(), table.name());
             } catch (const sqldmo::Error&) {
                 // Found again (or not) by the data section, which reports it.
             }
@@ -439,8 +473,11 @@ void ScripterObject::generate(ScriptBuffer& script) {
             };
             if (headers) {
                 // The name as comment text: a "*/" in it cannot end the comment early.
-                script.append("/****** Object:  Table " + sqldmo::script::quote::commentText(name) +
-                              "    Script Date: " + stampText() + " ******/\r\n");
+                std::string line = "/****** Object:  Table " + sqldmo::script::quote::commentText(name);
+                if (!context.rowFilter.empty())
+                    line += "    Rows: WHERE " + sqldmo::script::quote::commentText(context.rowFilter);
+                if (dates) line += "    Script Date: " + stampText();
+                script.append(line + " ******/\r\n");
             }
             scriptTableData(script, context, name);
             script.drainIfFull();

@@ -58,6 +58,8 @@ public:
     HResult Cancel() override;
 
     // IConnectionPoint of __Scripter
+    HResult SetRowFilter(const std::u16string& Owner, const std::u16string& Name,
+                         const std::u16string& Condition) override;
     HResult Advise(IScripterEvents* sink, std::uint32_t* cookie) override;
     HResult Unadvise(std::uint32_t cookie) override;
 
@@ -105,6 +107,12 @@ private:
     std::unique_ptr<DatabaseObjects> rules_;
     std::unique_ptr<DatabaseObjects> userDefinedDatatypes_;
     std::unique_ptr<DatabaseObjects> userDefinedFunctions_;
+    struct RowFilter {
+        std::string owner, name, condition;
+    };
+    std::vector<RowFilter> rowFilters_;
+    // The filter of a table, or "".
+    std::string rowFilterOf(const std::string& owner, const std::string& name) const;
 
     // Run state of a generation.
     std::int32_t objectTotal_ = 0;

@@ -1,10 +1,13 @@
 // Data sections of tables.
 #include "component/TableData.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "component/ComError.h"
 #include "component/Literals.h"
+#include "sqldmo/model/Names.h"
+#include "sqldmo/rows/RowFilter.h"
 
 namespace korva::detail {
 namespace {
@@ -16,6 +19,14 @@ sqldmo::SqlType systemType(const sqldmo::Column& column) {
     sqldmo::SqlType t = sqldmo::sqlTypeFromName(column.baseType());
     if (t == sqldmo::SqlType::Unknown) t = sqldmo::sqlTypeFromName(column.datatype());
     return t;
+}
+
+bool orderable(const sqldmo::model::Column& model) {
+    const sqldmo::Column column(model);
+    const sqldmo::SqlType t = systemType(column);
+    if (t == sqldmo::SqlType::Text || t == sqldmo::SqlType::NText || t == sqldmo::SqlType::Image) return false;
+    // A type this code does not know by name (xml, a CLR type) may not be comparable.
+    return t != sqldmo::SqlType::Unknown;
 }
 
 bool insertable(const sqldmo::Column& column) {
@@ -81,6 +92,41 @@ void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::mod
 
 }  // namespace
 
+std::string rowOrder(const sqldmo::model::Table& table) {
+    std::vector<sqldmo::model::IndexColumn> keys;
+    bool unique = false;
+    if (table.primaryKey) {
+        keys = table.primaryKey->columns;
+        unique = true;
+    } else {
+        for (const sqldmo::model::KeyConstraint& k : table.uniqueConstraints)
+            if (k.clustered && keys.empty()) {
+                keys = k.columns;
+                unique = true;
+            }
+        for (const sqldmo::model::Index& i : table.indexes)
+            if (i.clustered && keys.empty()) {
+                keys = i.columns;
+                unique = i.unique;
+            }
+    }
+    if (!unique)
+        for (const sqldmo::model::Column& c : table.columns)
+            if (std::none_of(keys.begin(), keys.end(),
+                             [&](const sqldmo::model::IndexColumn& k) { return sqldmo::model::sameName(k.name, c.name); }))
+                keys.push_back({c.name, false});
+    std::string list;
+    for (const sqldmo::model::IndexColumn& k : keys) {
+        const auto column = std::find_if(table.columns.begin(), table.columns.end(),
+                                         [&](const sqldmo::model::Column& c) { return sqldmo::model::sameName(c.name, k.name); });
+        if (column == table.columns.end() || !orderable(*column)) continue;
+        if (!list.empty()) list += ", ";
+        list += bracketName(column->name);
+        if (k.descending) list += " DESC";
+    }
+    return list;
+}
+
 std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity, const sqldmo::script::LeftOutFor70& leftOut) {
     try {
         std::string list;
@@ -114,7 +160,19 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
         bool anyRow = false;
         if (!columns.empty()) {
             std::unique_ptr<sqldmo::RowConnection> connection = context.openRowConnection();
-            std::unique_ptr<sqldmo::RowSet> rows = connection->execute("SELECT " + columns + " FROM " + name);
+            std::string query = "SELECT " + columns + " FROM " + name;
+            if (!context.rowFilter.empty()) {
+                const std::string problem = sqldmo::rowFilterProblem(context.rowFilter);
+                if (!problem.empty())
+                    throw ComError(status::Fail, "_ScriptTableData",
+                                   "The row filter of table " + name + " cannot be used: " + problem + ".");
+                query += sqldmo::rowFilterClause(context.rowFilter);
+            }
+            if (context.orderRows) {
+                const std::string order = rowOrder(table.table());
+                if (!order.empty()) query += " ORDER BY " + order;
+            }
+            std::unique_ptr<sqldmo::RowSet> rows = connection->execute(query);
 
             // Each field's type, looked up once: the catalogue column of the field's name.
             const std::vector<sqldmo::ResultColumn>& fields = rows->columns();
@@ -134,8 +192,12 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
 
             std::string prefix = "INSERT INTO " + name;
             if (context.includeColumnNames || hasIdentity) prefix += " (" + columns + ")";
-            prefix += " VALUES (";
+            prefix += " VALUES ";
 
+            // With several rows per statement, a statement's rows after the first each go on a
+            // line of their own after ",": "INSERT … VALUES (…),", "(…),", …, "(…)".
+            const int perStatement = std::clamp(context.rowsPerInsert, 1, 1000);
+            int inStatement = 0;  // rows of the open statement
             bool execVariables = false;  // declared in this table's batch
             std::int64_t rowsWritten = 0;
             while (rows->next()) {
@@ -147,22 +209,46 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
                     }
                 }
                 anyRow = true;
-                const std::size_t rowStart = out.size();
-                bool exec = false;
-                out.append(prefix);
-                for (std::size_t i = 0; i < types.size(); ++i) {
-                    if (i > 0) out.append(", ");
-                    exec |= getValue(out, *rows, i, types[i], context.maxTypes) == LiteralForm::ThroughExec;
+                for (;;) {
+                    const std::size_t rowStart = out.size();
+                    bool exec = false;
+                    if (inStatement > 0) {
+                        out.append(',');
+                        out.append(kLineEnd);
+                    } else {
+                        out.append(prefix);
+                    }
+                    out.append('(');
+                    for (std::size_t i = 0; i < types.size(); ++i) {
+                        if (i > 0) out.append(", ");
+                        exec |= getValue(out, *rows, i, types[i], context.maxTypes) == LiteralForm::ThroughExec;
+                    }
+                    out.append(')');
+                    if (exec && inStatement > 0) {
+                        // Only a statement of its own can run through EXEC: the open one ends
+                        // before this row, which is written again as the first of a new one.
+                        out.truncate(rowStart);
+                        out.append(kLineEnd);
+                        inStatement = 0;
+                        continue;
+                    }
+                    if (exec) {
+                        runThroughExec(out, rowStart, !execVariables);
+                        execVariables = true;
+                        inStatement = perStatement;  // nothing joins an EXEC statement
+                    } else {
+                        ++inStatement;
+                    }
+                    break;
                 }
-                out.append(')');
-                if (exec) {
-                    runThroughExec(out, rowStart, !execVariables);
-                    execVariables = true;
+                if (inStatement >= perStatement) {
+                    out.append(kLineEnd);
+                    inStatement = 0;
                 }
-                out.append(kLineEnd);
                 out.drainIfFull();
                 if (context.afterRow) context.afterRow(++rowsWritten);
             }
+            if (inStatement > 0) out.append(kLineEnd);
             if (anyRow && hasIdentity) {
                 out.append("SET IDENTITY_INSERT " + name + " OFF");
                 out.append(kLineEnd);

@@ -25,6 +25,14 @@ struct TableDataContext {
     bool maxTypes = false;
     // The schema is scripted for SQL Server 7.0: what it leaves out of a table gets no data.
     bool only70 = false;
+    // Rows per INSERT statement: 1, or up to 1000 as one VALUES list (the caller allows more
+    // than 1 only for sources whose server takes such lists, 2008 and later, and maxTypes).
+    int rowsPerInsert = 1;
+    // Rows read in a stable order (see rowOrder).
+    bool orderRows = false;
+    // The WHERE condition of the table whose data is scripted next ("" for all rows); checked
+    // by sqldmo::rowFilterProblem.
+    std::string rowFilter;
     // Called after each row is written with the rows written so far; it may throw to stop.
     std::function<void(std::int64_t rows)> afterRow;
 };
@@ -35,6 +43,12 @@ struct TableDataContext {
 // "_BuildQuerySQL".
 std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity,
                           const sqldmo::script::LeftOutFor70& leftOut = {});
+
+// The ORDER BY list that reads a table's rows the same way each time: the primary key, else the
+// clustered index (followed, when it is not unique, by the other columns), else every column;
+// columns a server cannot order by (text, ntext, image, xml, CLR types) are left out. Empty when
+// nothing is left.
+std::string rowOrder(const sqldmo::model::Table& table);
 
 // Appends the data section of table `name` (a Dependencies entry, used unchanged): INSERT
 // lines, framed by SET IDENTITY_INSERT ON/OFF when the list holds the identity column (then

@@ -302,6 +302,15 @@ void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSi
     advanced.SetScriptTableTriggers(o.ScriptTableTriggers);
     advanced.SetScriptTableConstraints(o.ScriptTableConstraints);
     advanced.SetScriptTableIncludeColumnNames(o.ScriptTableIncludeColumnNames);
+    const TDBDataOptions& d = cmdFile.DataOptions;
+    advanced.SetRowsPerInsert(d.RowsPerInsert);
+    advanced.SetOrderRows(d.OrderRows);
+    advanced.SetOmitScriptDates(!d.ScriptDates);
+    for (const TDBRowFilter& f : d.RowFilters) {
+        TDBObject table;
+        table.SetFullName(f.Table);
+        scripter.SetRowFilter(table.Owner, table.Name, f.Where);
+    }
 
     // From here Cancel reaches the component, whatever thread asks.
     struct Attached {

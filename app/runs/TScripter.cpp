@@ -158,6 +158,9 @@ TAVIL_BOOL(TScripterAdvancedOptions, ScriptTableFullTextIndexes)
 TAVIL_BOOL(TScripterAdvancedOptions, ScriptTableTriggers)
 TAVIL_BOOL(TScripterAdvancedOptions, ScriptTableConstraints)
 TAVIL_BOOL(TScripterAdvancedOptions, ScriptTableIncludeColumnNames)
+TAVIL_INT(TScripterAdvancedOptions, RowsPerInsert)
+TAVIL_BOOL(TScripterAdvancedOptions, OrderRows)
+TAVIL_BOOL(TScripterAdvancedOptions, OmitScriptDates)
 
 #undef TAVIL_INT
 #undef TAVIL_BOOL
@@ -336,6 +339,10 @@ void TScripter::GenerateScriptTo(const std::function<void(const char* utf8, std:
         std::rethrow_exception(sink.error);
     }
     check(status);
+}
+
+void TScripter::SetRowFilter(const QString& Owner, const QString& Name, const QString& Condition) {
+    check(instance()->SetRowFilter(u16(Owner), u16(Name), u16(Condition)));
 }
 
 void TScripter::Cancel() {

@@ -116,6 +116,12 @@ public:
     void SetScriptTableConstraints(bool value);
     bool ScriptTableIncludeColumnNames() const;
     void SetScriptTableIncludeColumnNames(bool value);
+    int RowsPerInsert() const;
+    void SetRowsPerInsert(int value);
+    bool OrderRows() const;
+    void SetOrderRows(bool value);
+    bool OmitScriptDates() const;
+    void SetOmitScriptDates(bool value);
 
 private:
     korva::IAdvancedOptions* o_;
@@ -165,6 +171,8 @@ public:
     void AddRule(const QString& Owner, const QString& Name);
     void AddUserDefinedDatatype(const QString& Owner, const QString& Name);
     void AddUserDefinedFunction(const QString& Owner, const QString& Name);
+    // The WHERE condition a table's rows are read with; an empty one removes it.
+    void SetRowFilter(const QString& Owner, const QString& Name, const QString& Condition);
 
     QString GenerateScript();
     // The script in UTF-8 pieces as it is made; an exception `write` throws stops the

@@ -6,7 +6,11 @@
 #include "app/model/TCmdFile.h"
 #include "app/runs/TGeneration.h"
 #include "app/support/EQMException.h"
+#include "sqldmo/Backend.h"
 #include "sqldmo/Cancel.h"
+#include "sqldmo/Error.h"
+#include "sqldmo/objects/Sqldmo.h"
+#include "sqldmo/rows/RowFilter.h"
 
 #include <atomic>
 #include <memory>
@@ -108,6 +112,8 @@ private:
             else
                 Failed(QStringLiteral("Invalid table options. Must script schema and/or data."));
         }
+        if (c_.TableOptions.ScriptData && !c_.DataOptions.RowFilters.empty())
+            CheckRowFilters();
         out_.Progress(kKindChecks[TCmdFile::KindTables].progress);
 
         for (int kind = TCmdFile::KindViews; kind < TCmdFile::KindCount; ++kind) {
@@ -157,6 +163,46 @@ private:
             }
         }
         if (allFound) Passed();
+    }
+
+    // Each row filter is tried on the server as the rows will be read, without reading any:
+    // a condition the server cannot run fails here, under its table, rather than mid-script.
+    void CheckRowFilters()
+    {
+        Title("Verifying Row filters... ");
+        bool allGood = true;
+        for (const TDBRowFilter& f : c_.DataOptions.RowFilters) {
+            const auto fail = [&](const QString& why) {
+                Failed(QStringLiteral("Row filter of table '%1': %2").arg(f.Table, why));
+                allGood = false;
+            };
+            const std::string condition = f.Where.toStdString();
+            const std::string problem = sqldmo::rowFilterProblem(condition);
+            if (!problem.empty()) {
+                fail(QString::fromStdString(problem) + QLatin1Char('.'));
+                continue;
+            }
+            TDBObject table;
+            table.SetFullName(f.Table);
+            bool listed = false;
+            for (int i = 0; i < c_.Tables.Count() && !listed; ++i)
+                listed = c_.Tables.Items(i)->FullName().compare(f.Table, Qt::CaseInsensitive) == 0;
+            if (!listed) {
+                fail(QStringLiteral("the table is not in the list of tables."));
+                continue;
+            }
+            const std::string sql = "SELECT TOP 0 * FROM " + BracketedName(table.Owner, table.Name).toStdString() +
+                                    sqldmo::rowFilterClause(condition);
+            try {
+                auto rows = server_->DMOServer->backend().query(c_.Connection.DatabaseName.toStdString(), sql);
+                while (rows->next()) {
+                }
+            } catch (const sqldmo::Error& e) {
+                if (e.number() == sqldmo::errors::Cancelled) throw;
+                fail(QString::fromStdString(e.description()));
+            }
+        }
+        if (allGood) Passed();
     }
 
     void Summary()

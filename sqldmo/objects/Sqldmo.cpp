@@ -328,10 +328,13 @@ std::string Database::scriptTransfer(Transfer& transfer, std::int32_t mode, cons
         throw Error(errors::NotSupported, "[SQL-DMO]Script file mode " + std::to_string(mode) +
                                               " is not supported; use 1 (one script).");
     if (!server_->isConnected()) notConnected();
-    const auto stamp = scriptStampNow();
     script::ScriptOptions options;
-    options.scriptDate = stamp.date;
-    options.scriptTime = stamp.time;
+    options.scriptDates = transfer.scriptDates();
+    if (options.scriptDates) {
+        const auto stamp = scriptStampNow();
+        options.scriptDate = stamp.date;
+        options.scriptTime = stamp.time;
+    }
     EventRelay relay(transfer);
     std::string text = script::scriptTransfer(server_->scriptingModel(), *model_, transfer.settings(), options, &relay);
     if (!path.empty()) writeFileAtomically(path, text);

@@ -235,6 +235,9 @@ public:
     void setIncludeUsers(bool value) noexcept { settings_.includeUsers = value; }
     bool includeLogins() const noexcept { return settings_.includeLogins; }
     void setIncludeLogins(bool value) noexcept { settings_.includeLogins = value; }
+    // Header comments with "Script Date: …" (the default) or without it.
+    bool scriptDates() const noexcept { return scriptDates_; }
+    void setScriptDates(bool value) noexcept { scriptDates_ = value; }
 
     // Sinks are not owned; every advised sink receives every event, in advise order.
     void advise(TransferEvents* sink);
@@ -245,6 +248,7 @@ public:
 private:
     script::TransferSettings settings_;
     std::vector<TransferEvents*> sinks_;
+    bool scriptDates_ = true;
 };
 
 class Server {

@@ -11,10 +11,12 @@ void printEntry(std::string& out, const Entry& entry, const PrintOptions& option
     if (options.headers && !entry.header.empty()) {
         out += "/****** Object:  ";
         out += entry.header;
-        out += "    Script Date: ";
-        out += quote::commentText(options.scriptDate);
-        out += ' ';
-        out += quote::commentText(options.scriptTime);
+        if (options.scriptDates) {
+            out += "    Script Date: ";
+            out += quote::commentText(options.scriptDate);
+            out += ' ';
+            out += quote::commentText(options.scriptTime);
+        }
         out += " ******/";
         out += nl;
     }

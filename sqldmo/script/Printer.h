@@ -14,6 +14,7 @@ struct PrintOptions {
     std::string_view scriptDate;
     std::string_view scriptTime;
     std::string_view newline = "\r\n";
+    bool scriptDates = true;  // false: header lines without "Script Date: …"
 };
 
 // Appends the entry to out. A batch that sqlcmd would misread is written through EXEC

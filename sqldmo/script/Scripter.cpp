@@ -127,7 +127,7 @@ std::string scriptTransfer(const model::Server& server, const model::Database& d
         for (const auto& b : e.batches) estimate += b.size() + 8;
     out.reserve(estimate + estimate / 8 + 1024);
 
-    PrintOptions print{sw.headers, options.scriptDate, options.scriptTime, options.newline};
+    PrintOptions print{sw.headers, options.scriptDate, options.scriptTime, options.newline, options.scriptDates};
     for (EntryId id : drops.order) printEntry(out, builder.drops[id], print);
     // A dependency loop that no fixer knew is reported where the creates begin.
     std::vector<std::string> loops = std::move(drops.brokenLoops);

@@ -70,6 +70,9 @@ struct ScriptOptions {
     // caller formats them so that the scripter stays a pure function.
     std::string scriptDate;
     std::string scriptTime;
+    // False leaves "Script Date: …" out of the header lines: a script of an unchanged
+    // database then keeps its bytes from one run to the next.
+    bool scriptDates = true;
     // Line break written between lines ("\r\n": the script runs on Windows tools too).
     std::string newline = "\r\n";
 };

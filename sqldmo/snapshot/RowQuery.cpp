@@ -5,7 +5,7 @@ namespace sqldmo::snapshot::detail {
 namespace {
 
 struct Token {
-    enum Kind { Name, QuotedName, Dot, Comma, Star, Semicolon, End, Bad } kind = End;
+    enum Kind { Name, QuotedName, Number, Dot, Comma, Star, Semicolon, End, Bad } kind = End;
     std::string text;
 };
 
@@ -25,6 +25,11 @@ public:
             case '[': return quoted(']');
             case '"': return quoted('"');
             default: break;
+        }
+        if (c >= '0' && c <= '9') {
+            const std::size_t start = pos_;
+            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+            return {Token::Number, std::string(s_.substr(start, pos_ - start))};
         }
         if (!isNameStart(c)) return {Token::Bad, std::string(1, c)};
         const std::size_t start = pos_;
@@ -82,6 +87,12 @@ std::optional<RowQuery> parseRowQuery(std::string_view sql) {
     Token t = lex.next();
     if (!isKeyword(t, "SELECT")) return std::nullopt;
     t = lex.next();
+    if (isKeyword(t, "TOP")) {
+        t = lex.next();
+        if (t.kind != Token::Number || t.text.size() > 18) return std::nullopt;
+        q.top = std::stoll(t.text);
+        t = lex.next();
+    }
     if (t.kind == Token::Star) {
         q.allColumns = true;
         t = lex.next();
@@ -111,6 +122,21 @@ std::optional<RowQuery> parseRowQuery(std::string_view sql) {
         if (q.table.size() >= 3) return std::nullopt;
     }
     if (q.table.empty() || q.table.back().empty()) return std::nullopt;
+    if (isKeyword(t, "WHERE")) {
+        q.where = true;
+        return q;
+    }
+    if (isKeyword(t, "ORDER")) {
+        if (!isKeyword(lex.next(), "BY")) return std::nullopt;
+        for (;;) {
+            t = lex.next();
+            if (!isName(t)) return std::nullopt;
+            q.orderBy.push_back(std::move(t.text));
+            t = lex.next();
+            if (isKeyword(t, "ASC") || isKeyword(t, "DESC")) t = lex.next();
+            if (t.kind != Token::Comma) break;
+        }
+    }
     if (t.kind == Token::Semicolon) t = lex.next();
     if (t.kind != Token::End) return std::nullopt;
     return q;

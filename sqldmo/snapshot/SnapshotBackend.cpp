@@ -189,6 +189,17 @@ public:
             }
         }
 
+        // Rows are stored in the order they were read and come back in that order every time;
+        // an ORDER BY is checked for its names. A condition would need the server's evaluation.
+        if (q->where)
+            throw Error(errors::NotSupported, "Snapshot file '" + connection_->path() + "' cannot filter the rows of " +
+                                                  joined(q->table) +
+                                                  ": a snapshot does not evaluate T-SQL conditions. Remove the row "
+                                                  "filter of this table, or script it from the server.");
+        for (const auto& name : q->orderBy)
+            if (!byName.count(model::foldName(name)))
+                throw ServerError(207, "Invalid column name '" + name + "'.", 16, 1);
+
         std::vector<std::size_t> chosen;
         if (q->allColumns) {
             for (std::size_t i = 0; i < stored.size(); ++i) chosen.push_back(i);
@@ -220,16 +231,21 @@ public:
             bindings.push_back(b);
         }
         // A table without rows may have more columns than the rows table has cells.
-        if (chosen.empty() || rowCount == 0) select = "SELECT NULL WHERE 0";
+        const bool none = q->top && *q->top == 0;  // SELECT TOP 0: the columns alone
+        if (chosen.empty() || rowCount == 0 || none) select = "SELECT NULL WHERE 0";
         else select += " FROM rows WHERE rowid BETWEEN ? AND ?";
         auto statement = std::make_unique<Statement>(*connection_, select);
         std::int64_t expectedRows = 0;
-        if (rowCount != 0 && !chosen.empty()) {
+        if (rowCount != 0 && !chosen.empty() && !none) {
             // The range comes from the file: compared without signed overflow.
             if (rowCount < 0 || lastRow < firstRow ||
                 static_cast<std::uint64_t>(lastRow) - static_cast<std::uint64_t>(firstRow) !=
                     static_cast<std::uint64_t>(rowCount) - 1)
                 snapshot::detail::damaged(*connection_, "rows of a table out of place");
+            if (q->top && *q->top < rowCount) {
+                rowCount = *q->top;
+                lastRow = firstRow + rowCount - 1;
+            }
             statement->bind(1, firstRow);
             statement->bind(2, lastRow);
             expectedRows = rowCount;

@@ -3,6 +3,8 @@
 // server, and the runs of a command file that names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QString>
 #include <QStringList>
 
@@ -120,6 +122,47 @@ TEST_F(Live, TheRunsLogInWithTheCommandFilesLogin)
             EXPECT_EQ(login.password, k.password);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A row filter travels to the server as a WHERE clause: tried with TOP 0 by verification, then
+// used for the rows, with the stable order after it; the header line shows it.
+TEST_F(Live, RowFiltersReachTheServerAsWhereClauses)
+{
+    tavil::TCmdFile c;
+    c.Connection.ServerName = address();
+    c.Connection.DatabaseName = "Shop";
+    c.Connection.WindowsAuthentication = false;
+    c.Connection.Username = "sa";
+    c.Connection.Password = "secret";
+    c.Tables.Add(new tavil::TDBObject("dbo", "Orders"));
+    c.TableOptions.ScriptSchema = false;
+    c.TableOptions.ScriptData = true;
+    c.FormatOptions.IncludeHeaders = true;
+    c.DataOptions.RowFilters = {{QStringLiteral("dbo.Orders"), QStringLiteral("Id > 1")}};
+    c.DataOptions.OrderRows = true;
+    c.DataOptions.ScriptDates = false;
+    c.SaveAs(path("filtered.qvx"));
+
+    const auto sent = [&](const std::string& sql) {
+        const auto batches = server_->observed().batches;
+        return std::find(batches.begin(), batches.end(), sql) != batches.end();
+    };
+    server_->clearObserved();
+    const Result verify = tavilc({"verify", path("filtered.qvx")});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString() << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.contains("\nVerifying Row filters...  OK.\n")) << verify.out.toStdString();
+    EXPECT_TRUE(sent("SELECT TOP 0 * FROM [dbo].[Orders] WHERE (Id > 1)"));
+
+    server_->clearObserved();
+    const Result generate = tavilc({"generate", path("filtered.qvx")});
+    ASSERT_EQ(generate.exitCode, 0) << generate.err.toStdString();
+    EXPECT_TRUE(generate.out.contains("/****** Object:  Table [dbo].[Orders]    Rows: WHERE Id > 1 ******/\r\nALTER TABLE"))
+        << generate.out.toStdString();
+    EXPECT_TRUE(sent("SELECT [Id] FROM [dbo].[Orders] WHERE (Id > 1) ORDER BY [Id]"));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST(KorvaObjectModel, NewScripterHoldsZeroEverywhere) {
         {"QueryTimeout", [&](std::int32_t* v) { return settings->get_QueryTimeout(v); }},
         {"BlockingTimeout", [&](std::int32_t* v) { return settings->get_BlockingTimeout(v); }},
         {"NetPacketSize", [&](std::int32_t* v) { return settings->get_NetPacketSize(v); }},
+        {"RowsPerInsert", [&](std::int32_t* v) { return advanced->get_RowsPerInsert(v); }},
     };
     for (const auto& [name, get] : ints) {
         std::int32_t v = 77;
@@ -71,6 +72,8 @@ TEST(KorvaObjectModel, NewScripterHoldsZeroEverywhere) {
         {"ScriptTableTriggers", [&](Bool16* v) { return advanced->get_ScriptTableTriggers(v); }},
         {"ScriptTableConstraints", [&](Bool16* v) { return advanced->get_ScriptTableConstraints(v); }},
         {"ScriptTableIncludeColumnNames", [&](Bool16* v) { return advanced->get_ScriptTableIncludeColumnNames(v); }},
+        {"OrderRows", [&](Bool16* v) { return advanced->get_OrderRows(v); }},
+        {"OmitScriptDates", [&](Bool16* v) { return advanced->get_OmitScriptDates(v); }},
     };
     for (const auto& [name, get] : bools) {
         Bool16 v = True;
@@ -178,6 +181,19 @@ TEST(KorvaObjectModel, VerifyScriptAlwaysFails) {
     EXPECT_EQ(e.Description, u"Operation not supported in this version of Quillomere Korvane.");
     EXPECT_EQ(messages, u"keep me");
     EXPECT_EQ(result, 7);
+}
+
+// A row filter that could reach beyond its WHERE clause is refused when it is set, naming the
+// table; an empty condition removes a filter.
+TEST(KorvaObjectModel, RowFiltersAreCheckedWhenSet) {
+    Scripter s;
+    EXPECT_EQ(s->SetRowFilter(u"dbo", u"Orders", u"Status = 'open'"), status::Ok);
+    EXPECT_EQ(s->SetRowFilter(u"dbo", u"Orders", u""), status::Ok);
+    EXPECT_NE(s->SetRowFilter(u"dbo", u"Orders", u"1 = 1; DROP TABLE dbo.Orders"), status::Ok);
+    const korva::ErrorInfo e = lastError();
+    EXPECT_EQ(e.Number, korva::errors::InvalidArgument);
+    EXPECT_EQ(e.Source, u"_SetRowFilter");
+    EXPECT_EQ(e.Description, u"The row filter of table dbo.Orders cannot be used: a \";\" would end the statement.");
 }
 
 TEST(KorvaObjectModel, CreationByClassIdAndUnloading) {

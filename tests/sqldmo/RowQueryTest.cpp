@@ -41,11 +41,30 @@ TEST(RowQuery, ParsesTheFormsTheComponentSends) {
 
 TEST(RowQuery, RefusesEverythingElse) {
     for (const char* sql : {"", "DELETE FROM T", "SELECT FROM T", "SELECT a FROM", "SELECT a, FROM T", "SELECT a b FROM T",
-                            "SELECT a FROM T WHERE 1=1", "SELECT a FROM T; DROP TABLE T", "SELECT [a FROM T",
+                            "SELECT a FROM T; DROP TABLE T", "SELECT [a FROM T",
                             "SELECT a FROM [T", "SELECT a FROM a.b.c.d", "SELECT a FROM T.", "SELECT 1 FROM T",
-                            "SELECT a FROM T ORDER BY a", "SELECT a FROM T;;", "SELECT a, * FROM T"}) {
+                            "SELECT a FROM T;;", "SELECT a, * FROM T", "SELECT a FROM T ORDER BY",
+                            "SELECT a FROM T ORDER a", "SELECT a FROM T ORDER BY a,", "SELECT a FROM T ORDER BY a b",
+                            "SELECT a FROM T ORDER BY a; DROP TABLE T", "SELECT a FROM T ORDER BY 1"}) {
         EXPECT_FALSE(parseRowQuery(sql)) << sql;
     }
+}
+
+// The stable-order and filter clauses: an ORDER BY list is read for its names; a WHERE clause
+// is only noted, for the snapshot to refuse.
+TEST(RowQuery, OrderByAndWhere) {
+    const auto ordered = parseRowQuery("SELECT [a], [b] FROM [dbo].[T] ORDER BY [b] DESC, a ASC, [c]");
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(ordered->orderBy, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_FALSE(ordered->where);
+    const auto filtered = parseRowQuery("SELECT [a] FROM [dbo].[T] WHERE (a = 1) ORDER BY [a]");
+    ASSERT_TRUE(filtered);
+    EXPECT_TRUE(filtered->where);
+    const auto top = parseRowQuery("SELECT TOP 0 * FROM [dbo].[T] WHERE (a = 1)");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->top, 0);
+    EXPECT_TRUE(top->where);
+    EXPECT_FALSE(parseRowQuery("SELECT TOP x * FROM T"));
 }
 
 namespace {
@@ -91,6 +110,9 @@ TEST(RowQuery, SnapshotAnswersWithTheColumnsAskedForInTheirOrder) {
     EXPECT_EQ(run(*b, "SELECT Id FROM Orders"), (V{"Id", "3"})) << "without an owner, dbo's table";
     EXPECT_EQ(run(*b, "SELECT Id FROM sales.Orders"), (V{"Id", "2"}));
     EXPECT_EQ(run(*b, "SELECT Id FROM Odd..Orders"), (V{"Id", "3"}));
+    EXPECT_EQ(run(*b, "SELECT Id FROM sales.Orders ORDER BY [id] DESC"), (V{"Id", "2"})) << "stored order";
+    EXPECT_EQ(run(*b, "SELECT TOP 0 Id FROM sales.Orders"), (V{"Id"}));
+    EXPECT_EQ(run(*b, "SELECT TOP 5 Id FROM sales.Orders"), (V{"Id", "2"}));
 
     const struct {
         const char* sql;
@@ -102,6 +124,9 @@ TEST(RowQuery, SnapshotAnswersWithTheColumnsAskedForInTheirOrder) {
         {"SELECT Nope FROM Orders", 207, "Invalid column name 'Nope'."},
         {"SELECT Id FROM Elsewhere.dbo.Orders", 911, "Could not locate entry in sysdatabases for database 'Elsewhere'"},
         {"UPDATE Orders SET Id = 1", errors::NotSupported, "cannot run this statement"},
+        {"SELECT Id FROM Orders ORDER BY Nope", 207, "Invalid column name 'Nope'."},
+        {"SELECT Id FROM sales.Orders WHERE (Id > 1)", errors::NotSupported,
+         "cannot filter the rows of sales.Orders: a snapshot does not evaluate T-SQL conditions"},
     };
     for (const auto& f : failures) {
         try {

@@ -1,0 +1,146 @@
+// tavilc generate's data options over snapshot fixtures: rows per INSERT, header lines without
+// dates for scripts that repeat byte for byte, and row filters (which a snapshot refuses).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include "app/model/TCmdFile.h"
+#include "tests/catalogue/CatalogueFixture.h"
+#include "tests/cli/RunTavilc.h"
+
+namespace {
+
+using clitest::Result;
+
+cattest::TempConfig gConfig;
+
+Result tavilc(const QStringList& arguments) { return clitest::tavilc(QString::fromStdString(gConfig.path()), arguments, {}, {}); }
+
+cattest::ServerSpec shop(int versionMajor)
+{
+    cattest::ServerSpec spec;
+    const auto id = [](int n) { return std::vector<sqldmo::Value>{sqldmo::Value::ofInteger(sqldmo::SqlType::Int, n)}; };
+    spec.tables = {{"Orders", {}, "dbo", false, {id(1), id(2), id(3)}}};
+    spec.versionMajor = versionMajor;
+    return spec;
+}
+
+class TavilcData : public ::testing::Test {
+protected:
+    cattest::Snapshot modern{shop(10), "modern.snapshot"};
+    cattest::Snapshot old{shop(8), "old.snapshot"};
+
+    // A command file beside the snapshot, with headers on (and so with dates unless left out).
+    QString commandFile(const cattest::Snapshot& snapshot, const std::function<void(tavil::TCmdFile&)>& more = {})
+    {
+        tavil::TCmdFile c;
+        c.Connection.ServerName = QStringLiteral("file:") + QString::fromStdString(snapshot.path());
+        c.Connection.DatabaseName = QStringLiteral("Shop");
+        auto* o = new tavil::TDBObject;
+        o->SetFullName(QStringLiteral("dbo.Orders"));
+        c.Tables.Add(o);
+        c.FormatOptions.IncludeHeaders = true;
+        if (more) more(c);
+        const QString path = QString::fromStdString(snapshot.path()) + QStringLiteral(".qvx");
+        c.SaveAs(path);
+        return path;
+    }
+};
+
+TEST_F(TavilcData, RowsPerInsertFromTheFileOrTheCommandLine)
+{
+    const QByteArray two = "INSERT INTO [dbo].[Orders] ([Id]) VALUES (1),\r\n(2)\r\nINSERT INTO [dbo].[Orders] ([Id]) VALUES (3)\r\n";
+    const QByteArray one = "INSERT INTO [dbo].[Orders] ([Id]) VALUES (1)\r\nINSERT INTO [dbo].[Orders] ([Id]) VALUES (2)\r\n"
+                           "INSERT INTO [dbo].[Orders] ([Id]) VALUES (3)\r\n";
+    struct Case {
+        const char* what;
+        const cattest::Snapshot& snapshot;
+        int inFile;
+        QStringList options;
+        QByteArray rows;
+    };
+    const std::vector<Case> cases = {
+        {"file setting", modern, 2, {}, two},
+        {"option", modern, 1, {"--rows-per-insert", "2"}, two},
+        {"option overrides the file", modern, 2, {"--rows-per-insert=1"}, one},
+        {"a 2000 source keeps one row", old, 2, {"--rows-per-insert", "2"}, one},
+    };
+    for (const Case& c : cases) {
+        const QString file = commandFile(c.snapshot, [&](tavil::TCmdFile& f) { f.DataOptions.RowsPerInsert = c.inFile; });
+        const Result r = tavilc(QStringList{"generate", file} + c.options);
+        ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.toUtf8().contains(c.rows)) << c.what << "\n" << r.out.toStdString();
+    }
+}
+
+TEST_F(TavilcData, WithoutDatesTwoRunsGiveTheSameBytes)
+{
+    const QString file = commandFile(modern);
+    const Result dated = tavilc({"generate", file});
+    ASSERT_EQ(dated.exitCode, 0) << dated.err.toStdString();
+    EXPECT_TRUE(dated.out.contains("Script Date: "));
+
+    const Result first = tavilc({"generate", file, "--no-dates", "--order-rows"});
+    const Result second = tavilc({"generate", file, "--no-dates", "--order-rows"});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_FALSE(first.out.contains("Script Date"));
+    EXPECT_TRUE(first.out.contains("/****** Object:  Table [dbo].[Orders] ******/\r\n")) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("VALUES (3)"));
+
+    // The same from the command file's own settings.
+    const QString saved = commandFile(modern, [](tavil::TCmdFile& f) {
+        f.DataOptions.ScriptDates = false;
+        f.DataOptions.OrderRows = true;
+    });
+    EXPECT_EQ(tavilc({"generate", saved}).out, first.out);
+}
+
+TEST_F(TavilcData, ASnapshotRefusesARowFilterByName)
+{
+    const Result r = tavilc({"generate", commandFile(modern), "--filter", "dbo.Orders=Id > 1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("cannot filter the rows of dbo.Orders")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+// Verification tries each filter as the rows would be read and reports a failure under the
+// filter's table; a snapshot's refusal is such a failure.
+TEST_F(TavilcData, VerifyReportsEachFilterUnderItsTable)
+{
+    const QString file = commandFile(modern, [](tavil::TCmdFile& f) {
+        f.DataOptions.RowFilters = {{QStringLiteral("dbo.Orders"), QStringLiteral("Id > 1")},
+                                    {QStringLiteral("dbo.Ghost"), QStringLiteral("Id > 1")},
+                                    {QStringLiteral("dbo.Other"), QStringLiteral("Id > 1; DROP TABLE x")}};
+    });
+    const Result r = tavilc({"verify", file});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString expected = QStringLiteral(
+        "\nVerifying Row filters... "
+        "\nError: Row filter of table 'dbo.Orders': Snapshot file '%1' cannot filter the rows of dbo.Orders: a "
+        "snapshot does not evaluate T-SQL conditions. Remove the row filter of this table, or script it from the server."
+        "\nError: Row filter of table 'dbo.Ghost': the table is not in the list of tables."
+        "\nError: Row filter of table 'dbo.Other': a \";\" would end the statement.\n")
+                                 .arg(QString::fromStdString(modern.path()));
+    EXPECT_TRUE(r.out.contains(expected)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\n3 error(s) found in command file.\n")) << r.out.toStdString();
+}
+
+TEST(TavilcDataUsage, WrongValuesAreUsageErrors)
+{
+    const Result help = tavilc({"generate", "--help"});
+    for (const char* option : {"--rows-per-insert N", "--order-rows", "--no-dates", "--filter TABLE=COND"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+    const QList<QStringList> wrong = {
+        {"generate", "a.qvx", "--rows-per-insert", "0"},
+        {"generate", "a.qvx", "--rows-per-insert", "1001"},
+        {"generate", "a.qvx", "--rows-per-insert", "many"},
+        {"generate", "a.qvx", "--filter", "Orders=Id > 1"},
+        {"generate", "a.qvx", "--filter", "dbo.Orders="},
+    };
+    for (const QStringList& args : wrong) EXPECT_EQ(tavilc(args).exitCode, 2) << args.join(' ').toStdString();
+}
+
+}  // namespace
