@@ -1,8 +1,10 @@
 // Data scripting of one large table from a snapshot, side by side with `sqlite3 FILE ".dump TABLE"`
 // over the same file: both times, their ratio, rows per second and peak memory.
 //
-//   korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--whole | --tavilc]
+//   korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--whole | --tavilc] [--rows-per-insert N]
 //
+// --rows-per-insert N makes the snapshot's server version 10 (SQL Server 2008, the first to take
+// VALUES lists of several rows) and the component writes N rows per INSERT.
 // By default the component streams the script through GenerateScriptTo into a sink that
 // only counts it; --whole asks GenerateScript for the one string instead. --tavilc runs
 // `tavilc generate BENCH.qvx -o FILE` as a process end to end against `sqlite3 FILE .dump`
@@ -43,6 +45,9 @@ using sqldmo::Value;
 
 enum class Mode { Streamed, Whole, Tavilc };
 
+// Rows per INSERT, 0 when not asked for (the snapshot is then a version 8 server).
+int gRowsPerInsert = 0;
+
 struct Options {
     long rows = 1000000;
     std::string snapshot;
@@ -52,14 +57,15 @@ struct Options {
 
 void usage() {
     std::puts(
-        "Usage: korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--whole | --tavilc]\n"
+        "Usage: korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--whole | --tavilc] [--rows-per-insert N]\n"
         "Scripts the rows of a generated table through libkorva.so and compares with\n"
         "sqlite3 FILE \".dump TABLE\" over the same snapshot file.\n"
         "  --rows N         rows of the table (default 1000000)\n"
         "  --snapshot PATH  where the snapshot is written (default: a temporary file)\n"
         "  --keep           keep the snapshot file afterwards\n"
         "  --whole          the one-string GenerateScript instead of the streamed GenerateScriptTo\n"
-        "  --tavilc         run tavilc generate -o as a process, against sqlite3 .dump into a file");
+        "  --tavilc         run tavilc generate -o as a process, against sqlite3 .dump into a file\n"
+        "  --rows-per-insert N  a version 10 server, N rows per INSERT statement");
 }
 
 std::string executableFolder() {
@@ -112,6 +118,7 @@ void writeFixture(const std::string& path, long rows) {
     sqldmo::model::Server server;
     server.name = "bench";
     server.login = "sa";
+    if (gRowsPerInsert > 0) server.versionMajor = 10;
     server.databases.push_back(db);
 
     sqldmo::snapshot::writeSnapshot(path, server, [rows](const sqldmo::model::Database&, const sqldmo::model::Table&,
@@ -235,6 +242,11 @@ Result runComponent(const std::string& snapshot, bool whole) {
     connection->put_DatabaseName(u"Bench");
     connection->put_Username(u"sa");
     table->put_ScriptData(korva::True);
+    if (gRowsPerInsert > 0) {
+        korva::IAdvancedOptions* advanced = nullptr;
+        s->get_AdvancedOptions(&advanced);
+        advanced->put_RowsPerInsert(gRowsPerInsert);
+    }
     s->AddTable(u"dbo", u"Big");
     dependencies->Add(u"[dbo].[Big]");
     if (!check(s->EstablishConnection(), errorInfo, r, "EstablishConnection")) return r;
@@ -361,6 +373,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--rows" && i + 1 < argc) {
             o.rows = std::atol(argv[++i]);
+        } else if (a == "--rows-per-insert" && i + 1 < argc) {
+            gRowsPerInsert = std::atoi(argv[++i]);
         } else if (a == "--snapshot" && i + 1 < argc) {
             o.snapshot = argv[++i];
         } else if (a == "--keep") {
