@@ -239,6 +239,15 @@ public:
         settings.offer(key, value);
         collect(key, value, u"Filter", tables_);
         collect(key, value, u"Where", conditions_);
+        // "<Prefix>PatternN" and "<Prefix>ExcludeN", the prefix of the kind's object keys.
+        for (size_t kind = 0; kind < kObjectSections.size(); ++kind) {
+            const QString prefix = QString::fromLatin1(kObjectSections[kind].prefix);
+            if (!key.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            const QStringView rest = key.sliced(prefix.size());
+            collect(rest, value, u"Pattern", patterns_[kind][0]);
+            collect(rest, value, u"Exclude", patterns_[kind][1]);
+        }
     }
 
     TDBDataOptions options() const
@@ -257,6 +266,11 @@ public:
                 continue;
             o.RowFilters.push_back({table, where->second});
         }
+        for (size_t kind = 0; kind < kObjectSections.size(); ++kind)
+            for (int exclude = 0; exclude < 2; ++exclude)
+                for (const auto& [number, pattern] : patterns_[kind][size_t(exclude)])
+                    if (!pattern.isEmpty())
+                        o.NamePatterns.push_back({int(kind), pattern, exclude == 1});
         return o;
     }
 
@@ -275,6 +289,7 @@ private:
 
     std::map<qint64, QString> tables_;
     std::map<qint64, QString> conditions_;
+    std::array<std::array<std::map<qint64, QString>, 2>, TCmdFile::KindCount> patterns_;
 };
 
 // Everything else the reader uses, in one pass: the connection, the switches and the objects,
@@ -556,6 +571,20 @@ QByteArray TCmdFile::SaveToBytes(const QString& path) const
             w.key(QStringLiteral("Filter%1").arg(i), f.Table);
             w.key(QStringLiteral("Where%1").arg(i), f.Where);
         }
+        // By kind, includes before excludes: the order the reader gives them back in.
+        for (int kind = 0; kind < KindCount; ++kind)
+            for (const bool exclude : {false, true}) {
+                int number = 0;
+                for (const TDBNamePattern& p : DataOptions.NamePatterns) {
+                    if (p.Kind != kind || p.Exclude != exclude)
+                        continue;
+                    if (hasLineBreak(p.Pattern))
+                        refuse(QStringLiteral("The pattern '%1'").arg(p.Pattern));
+                    w.key(QLatin1String(kObjectSections[size_t(kind)].prefix)
+                              + (exclude ? QStringLiteral("Exclude") : QStringLiteral("Pattern")) + QString::number(number++),
+                          p.Pattern);
+                }
+            }
     }
     return w.finish();
 }

@@ -14,6 +14,14 @@ struct TDBRowFilter {
     QString Where;  // the condition after WHERE, T-SQL text as the user wrote it
 };
 
+// An object-list pattern of one kind (TCmdFile::Kind), bringing objects in or, with Exclude,
+// keeping those it matches out of what the kind's patterns bring.
+struct TDBNamePattern {
+    int Kind = 0;
+    QString Pattern;
+    bool Exclude = false;
+};
+
 struct TDBDataOptions {
     static constexpr int MaxRowsPerInsert = 1000;
 
@@ -21,6 +29,7 @@ struct TDBDataOptions {
     bool OrderRows = false;    // by primary key, else clustered index, else every column
     bool ScriptDates = true;   // "Script Date: …" in header lines
     std::vector<TDBRowFilter> RowFilters;
+    std::vector<TDBNamePattern> NamePatterns;  // by kind; per kind includes, then excludes
 
     // The filter of a table (owner and name matched without regard to case), or nullptr.
     const TDBRowFilter* FilterOf(const QString& fullName) const
@@ -31,7 +40,10 @@ struct TDBDataOptions {
         return nullptr;
     }
 
-    bool IsDefault() const { return RowsPerInsert == 1 && !OrderRows && ScriptDates && RowFilters.empty(); }
+    bool IsDefault() const
+    {
+        return RowsPerInsert == 1 && !OrderRows && ScriptDates && RowFilters.empty() && NamePatterns.empty();
+    }
 };
 
 }  // namespace tavil

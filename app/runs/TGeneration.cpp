@@ -4,11 +4,13 @@
 #include "app/catalogue/TDBDependencies.h"
 #include "app/catalogue/TDMOServer.h"
 #include "app/model/TCmdFile.h"
+#include "app/model/TNamePatterns.h"
 #include "app/runs/TOutputFile.h"
 #include "app/runs/TScripter.h"
 #include "app/shell/core/TVELKOptions.h"
 #include "app/support/EQMException.h"
 #include "app/support/QMTools.h"
+#include "sqldmo/objects/Sqldmo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -250,6 +252,32 @@ bool IsBlankScript(const QString& text)
 
 namespace {
 
+// The (owner, name) of every object of a kind the catalogue holds, system objects left out.
+QList<QPair<QString, QString>> catalogueObjects(sqldmo::Server& server, const QString& database, int kind)
+{
+    const sqldmo::Database& db = server.databases().item(database.toStdString());
+    QList<QPair<QString, QString>> out;
+    auto take = [&](const auto& collection) {
+        const std::int32_t count = collection.count();
+        for (std::int32_t i = 1; i <= count; ++i) {
+            const auto object = collection.item(i);
+            if (!object.systemObject())
+                out.append({QString::fromStdString(object.owner()), QString::fromStdString(object.name())});
+        }
+    };
+    switch (kind) {
+    case TCmdFile::KindTables: take(db.tables()); break;
+    case TCmdFile::KindViews: take(db.views()); break;
+    case TCmdFile::KindStoredProcs: take(db.storedProcedures()); break;
+    case TCmdFile::KindDefaults: take(db.defaults()); break;
+    case TCmdFile::KindRules: take(db.rules()); break;
+    case TCmdFile::KindTypes: take(db.userDefinedDatatypes()); break;
+    case TCmdFile::KindFunctions: take(db.userDefinedFunctions()); break;
+    default: break;
+    }
+    return out;
+}
+
 void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent, MessageSink message,
                    RunCancel* cancel)
 {
@@ -326,8 +354,37 @@ void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSi
 
     // After a failure from here to the script no CloseConnection is sent: releasing the
     // component ends its connection.
+    // Name patterns are resolved against the catalogue of this run; what they bring is scripted
+    // as if it were listed, and the run's messages tell how much each pattern brought.
+    TDBObjects tables;
+    for (int i = 0; i < cmdFile.Tables.Count(); ++i)
+        tables.Add(new TDBObject(cmdFile.Tables.Items(i)->Owner, cmdFile.Tables.Items(i)->Name));
+    static const char* const kKindNames[TCmdFile::KindCount] = {"tables", "views", "stored procedures", "defaults",
+                                                                "rules", "user-defined data types", "functions"};
+    for (int kind = 0; kind < TCmdFile::KindCount; ++kind) {
+        QStringList includes;
+        for (const TDBNamePattern& p : cmdFile.DataOptions.NamePatterns)
+            if (p.Kind == kind && !p.Exclude)
+                includes << p.Pattern;
+        if (includes.isEmpty())
+            continue;
+        const TPatternResult brought = ResolvePatterns(cmdFile.DataOptions.NamePatterns, kind,
+                                                       catalogueObjects(*scripter.Server(), c.DatabaseName, kind),
+                                                       cmdFile.Objects(kind));
+        for (const auto& [owner, name] : brought.Objects) {
+            (scripter.*kAdd[kind])(owner, name);
+            if (kind == TCmdFile::KindTables)
+                tables.Add(new TDBObject(owner, name));
+        }
+        for (qsizetype i = 0; i < includes.size() && message; ++i)
+            message(QStringLiteral("Pattern '%1' matched %2 %3.")
+                        .arg(includes[i])
+                        .arg(brought.Counts.value(i))
+                        .arg(QLatin1String(kKindNames[kind])));
+    }
+
     QStringList order;
-    ListTableDependencies(scripter.Server(), c.DatabaseName, cmdFile.Tables, order, f.ScriptDependantObjects);
+    ListTableDependencies(scripter.Server(), c.DatabaseName, tables, order, f.ScriptDependantObjects);
     TScripterDependencies dependencies = scripter.Dependencies();
     for (const QString& name : order) dependencies.Add(name);
     CheckCancel(cancel);

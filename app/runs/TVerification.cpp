@@ -4,6 +4,7 @@
 #include "app/catalogue/TDBDependencies.h"
 #include "app/catalogue/TDMOServer.h"
 #include "app/model/TCmdFile.h"
+#include "app/model/TNamePatterns.h"
 #include "app/runs/TGeneration.h"
 #include "app/support/EQMException.h"
 #include "sqldmo/Backend.h"
@@ -124,6 +125,9 @@ private:
             out_.Progress(kKindChecks[kind].progress);
         }
 
+        if (!c_.DataOptions.NamePatterns.empty())
+            anyObject = CheckNamePatterns() || anyObject;
+
         Title("Verifying Formatting options... ");
         if (anyTable && c_.TableOptions.ScriptSchema && !c_.FormatOptions.GenerateCreateCommand
             && !c_.FormatOptions.GenerateDropCommand)
@@ -203,6 +207,37 @@ private:
             }
         }
         if (allGood) Passed();
+    }
+
+    // A pattern that brings nothing is reported: it names nothing the run would script. True
+    // when the patterns bring an object.
+    bool CheckNamePatterns()
+    {
+        static const char* const kKinds[TCmdFile::KindCount] = {"tables", "views", "stored procedures", "defaults",
+                                                                "rules", "user-defined data types", "functions"};
+        Title("Verifying Name patterns... ");
+        bool allGood = true;
+        bool anyBrought = false;
+        for (int kind = 0; kind < TCmdFile::KindCount; ++kind) {
+            QStringList includes;
+            for (const TDBNamePattern& p : c_.DataOptions.NamePatterns)
+                if (p.Kind == kind && !p.Exclude)
+                    includes << p.Pattern;
+            if (includes.isEmpty())
+                continue;
+            QList<QPair<QString, QString>> catalogue;
+            for (const auto& [name, owner] : server_->ObjectOwners(kind, c_.Connection.DatabaseName))
+                catalogue.append({owner, name});
+            const TPatternResult r = ResolvePatterns(c_.DataOptions.NamePatterns, kind, catalogue, c_.Objects(kind));
+            anyBrought = anyBrought || !r.Objects.isEmpty();
+            for (qsizetype i = 0; i < includes.size(); ++i)
+                if (r.Counts.value(i) == 0) {
+                    Failed(QStringLiteral("Pattern '%1' matches none of the %2.").arg(includes[i], QLatin1String(kKinds[kind])));
+                    allGood = false;
+                }
+        }
+        if (allGood) Passed();
+        return anyBrought;
     }
 
     void Summary()

@@ -128,6 +128,37 @@ TEST_F(TavilcData, VerifyReportsEachFilterUnderItsTable)
     EXPECT_TRUE(r.out.endsWith("\n3 error(s) found in command file.\n")) << r.out.toStdString();
 }
 
+// Patterns bring the objects they match when the run starts; verification names a pattern
+// that matches nothing.
+TEST(TavilcPatterns, PatternsBringTheirObjects)
+{
+    cattest::ServerSpec spec;
+    spec.tables = {{"Customers"}, {"Orders", {"Customers"}}, {"tmp_x"}, {"Lines", {}, "sales"}};
+    const cattest::Snapshot snapshot(spec, "patterns.snapshot");
+    tavil::TCmdFile c;
+    c.Connection.ServerName = QStringLiteral("file:") + QString::fromStdString(snapshot.path());
+    c.Connection.DatabaseName = QStringLiteral("Shop");
+    c.FormatOptions.IncludeHeaders = false;
+    c.DataOptions.NamePatterns = {{tavil::TCmdFile::KindTables, QStringLiteral("dbo.*")},
+                                  {tavil::TCmdFile::KindTables, QStringLiteral("*.tmp_*"), true},
+                                  {tavil::TCmdFile::KindTables, QStringLiteral("nothing.*")}};
+    const QString file = QString::fromStdString(snapshot.path()) + QStringLiteral(".qvx");
+    c.SaveAs(file);
+
+    const Result verify = tavilc({"verify", file});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_TRUE(verify.out.contains("\nVerifying Name patterns... \nError: Pattern 'nothing.*' matches none of the tables.\n"))
+        << verify.out.toStdString();
+    EXPECT_TRUE(verify.out.contains("Verifying Script result...  OK.")) << verify.out.toStdString();
+
+    const Result generate = tavilc({"generate", file});
+    ASSERT_EQ(generate.exitCode, 0) << generate.err.toStdString();
+    EXPECT_TRUE(generate.out.contains("CREATE TABLE [dbo].[Customers]")) << generate.out.toStdString();
+    EXPECT_TRUE(generate.out.contains("CREATE TABLE [dbo].[Orders]"));
+    EXPECT_FALSE(generate.out.contains("tmp_x"));
+    EXPECT_FALSE(generate.out.contains("[sales].[Lines]"));
+}
+
 TEST(TavilcDataUsage, WrongValuesAreUsageErrors)
 {
     const Result help = tavilc({"generate", "--help"});

@@ -1,6 +1,7 @@
 // Section [Data] of a command file: absent unless used, its exact bytes, and the reader's rules
 // for its settings and row filters.
 #include "app/model/TCmdFile.h"
+#include "app/model/TNamePatterns.h"
 #include "app/support/EQMException.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,61 @@ TEST(CmdFileDataSection, ReaderRules)
         EXPECT_EQ(filters, c.filters) << c.name;
         EXPECT_EQ(f.Tables.Count(), 0) << c.name;
     }
+}
+
+TEST(CmdFileDataSection, NamePatternsByKind)
+{
+    TCmdFile f;
+    f.DataOptions.NamePatterns = {{TCmdFile::KindViews, QStringLiteral("dbo.v%")},
+                                  {TCmdFile::KindTables, QStringLiteral("*.tmp_*"), true},
+                                  {TCmdFile::KindTables, QStringLiteral("sales.*")},
+                                  {TCmdFile::KindTables, QStringLiteral("dbo.Order%")}};
+    const QByteArray bytes = f.SaveToBytes();
+    EXPECT_TRUE(bytes.endsWith(lines({"[Data]", "RowsPerInsert=1", "OrderRows=0", "ScriptDates=1", "TablePattern0=sales.*",
+                                      "TablePattern1=dbo.Order%", "TableExclude0=*.tmp_*", "ViewPattern0=dbo.v%", ""})))
+        << bytes.toStdString();
+    TCmdFile g;
+    g.LoadFromBytes(bytes, QStringLiteral("/x/a.qvx"));
+    EXPECT_EQ(g.SaveToBytes(), bytes);
+    ASSERT_EQ(g.DataOptions.NamePatterns.size(), 4u);
+    EXPECT_EQ(g.DataOptions.NamePatterns[2].Pattern, QStringLiteral("*.tmp_*"));
+    EXPECT_TRUE(g.DataOptions.NamePatterns[2].Exclude);
+    EXPECT_EQ(g.Tables.Count(), 0);
+}
+
+TEST(NamePatterns, MatchingAndResolving)
+{
+    struct Match {
+        const char* pattern;
+        const char* owner;
+        const char* name;
+        bool matches;
+    };
+    const Match matches[] = {
+        {"sales.*", "sales", "Orders", true},     {"sales.*", "dbo", "Orders", false},
+        {"dbo.Order%", "DBO", "orderLines", true}, {"dbo.Order%", "dbo", "Orde", false},
+        {"*.tmp_*", "x", "tmp_a", true},           {"*.tmp_*", "x", "tmpXa", false},  // "_" is itself
+        {"Orders", "any", "ORDERS", true},         {"Ord?rs", "dbo", "Orders", false},  // "?" is itself
+        {"a.b+c", "a", "b+c", true},               {"a.b+c", "a", "bbc", false},
+    };
+    for (const Match& m : matches)
+        EXPECT_EQ(NameMatches(QString::fromUtf8(m.pattern), QString::fromUtf8(m.owner), QString::fromUtf8(m.name)), m.matches)
+            << m.pattern << " " << m.owner << "." << m.name;
+
+    const QList<QPair<QString, QString>> catalogue = {{"dbo", "Orders"},     {"sales", "Orders"}, {"sales", "tmp_x"},
+                                                      {"dbo", "OrderLines"}, {"dbo", "Customers"}};
+    TDBObjects listed;
+    listed.Add(std::make_unique<TDBObject>());
+    listed.Items(0)->SetFullName(QStringLiteral("dbo.orders"));
+    const std::vector<TDBNamePattern> patterns = {{TCmdFile::KindTables, QStringLiteral("dbo.Order%")},
+                                                  {TCmdFile::KindTables, QStringLiteral("sales.*")},
+                                                  {TCmdFile::KindTables, QStringLiteral("nothing.*")},
+                                                  {TCmdFile::KindTables, QStringLiteral("*.tmp_*"), true},
+                                                  {TCmdFile::KindViews, QStringLiteral("*")}};
+    const TPatternResult r = ResolvePatterns(patterns, TCmdFile::KindTables, catalogue, listed);
+    const QList<QPair<QString, QString>> expected = {{"sales", "Orders"}, {"dbo", "OrderLines"}};
+    EXPECT_EQ(r.Objects, expected);
+    EXPECT_EQ(r.Counts, (QList<int>{2, 1, 0}));
 }
 
 TEST(CmdFileDataSection, LineBreakInFilterIsRefused)
