@@ -34,6 +34,9 @@ const char kHelp[] =
     "  --filter TABLE=COND   script only the rows of TABLE (owner.name) where COND holds;\n"
     "                        repeat for more tables; COND is T-SQL, one condition without \";\"\n"
     "                        or comments (a snapshot server refuses filters)\n"
+    "  --tables PATTERN      also script the tables PATTERN matches (\"sales.*\", \"dbo.Order%\":\n"
+    "                        * or % for any characters, owner before the first \".\"); repeatable\n"
+    "  --exclude-tables PATTERN  leave out the tables PATTERN matches from those patterns bring\n"
     "\n"
     "Exit status: 0 when the script was written, 1 when the run failed (the reason is on\n"
     "standard error), 2 for wrong usage, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
@@ -45,7 +48,9 @@ int RunGenerate(const QStringList& arguments)
                                                       {"rows-per-insert", 0, true},
                                                       {"order-rows", 0, false},
                                                       {"no-dates", 0, false},
-                                                      {"filter", 0, true, true}});
+                                                      {"filter", 0, true, true},
+                                                      {"tables", 0, true, true},
+                                                      {"exclude-tables", 0, true, true}});
     if (!args.error.isEmpty()) return usageError("generate", args.error);
     if (args.has(QStringLiteral("help"))) {
         print(stdout, QString::fromLatin1(kHelp));
@@ -76,6 +81,10 @@ int RunGenerate(const QStringList& arguments)
         if (rowsPerInsert > 0) data.RowsPerInsert = rowsPerInsert;
         if (args.has(QStringLiteral("order-rows"))) data.OrderRows = true;
         if (args.has(QStringLiteral("no-dates"))) data.ScriptDates = false;
+        for (const QString& p : args.values.value(QStringLiteral("tables")))
+            data.NamePatterns.push_back({TCmdFile::KindTables, p, false});
+        for (const QString& p : args.values.value(QStringLiteral("exclude-tables")))
+            data.NamePatterns.push_back({TCmdFile::KindTables, p, true});
         for (const TDBRowFilter& f : filters) {
             std::erase_if(data.RowFilters, [&](const TDBRowFilter& r) { return r.Table.compare(f.Table, Qt::CaseInsensitive) == 0; });
             data.RowFilters.push_back(f);

@@ -157,12 +157,23 @@ TEST(TavilcPatterns, PatternsBringTheirObjects)
     EXPECT_TRUE(generate.out.contains("CREATE TABLE [dbo].[Orders]"));
     EXPECT_FALSE(generate.out.contains("tmp_x"));
     EXPECT_FALSE(generate.out.contains("[sales].[Lines]"));
+
+    // The same from the command line, over a command file without patterns.
+    tavil::TCmdFile plain;
+    plain.Connection.ServerName = c.Connection.ServerName;
+    plain.Connection.DatabaseName = QStringLiteral("Shop");
+    plain.FormatOptions.IncludeHeaders = false;
+    plain.SaveAs(file);
+    const Result options = tavilc({"generate", file, "--tables", "dbo.*", "--exclude-tables=*.tmp_*"});
+    ASSERT_EQ(options.exitCode, 0) << options.err.toStdString();
+    EXPECT_EQ(options.out, generate.out);
 }
 
 TEST(TavilcDataUsage, WrongValuesAreUsageErrors)
 {
     const Result help = tavilc({"generate", "--help"});
-    for (const char* option : {"--rows-per-insert N", "--order-rows", "--no-dates", "--filter TABLE=COND"})
+    for (const char* option : {"--rows-per-insert N", "--order-rows", "--no-dates", "--filter TABLE=COND",
+                               "--tables PATTERN", "--exclude-tables PATTERN"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     const QList<QStringList> wrong = {
         {"generate", "a.qvx", "--rows-per-insert", "0"},
