@@ -91,6 +91,7 @@ struct Column {
     std::string boundDefault;           // a default object bound with sp_bindefault: "owner.name", empty when none
     std::string boundRule;              // a rule bound with sp_bindrule: "owner.name", empty when none
     std::vector<ExtendedProperty> properties;
+    std::string dataTypeSchema;         // schema of a user-defined type (2005 and later); empty for system types and on 2000
 
     bool isComputed() const noexcept { return !computedText.empty(); }
 
