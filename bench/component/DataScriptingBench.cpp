@@ -400,6 +400,13 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%-24s failed: %s\n", "sqlite3 .dump", peer.error);
     }
+    if (component.ok) {
+        // Rows of the --modern table are twice as wide: values and script bytes per second
+        // compare the two tables' speed.
+        const int columns = o.modern ? 13 : 6;
+        std::printf("%-24s %.0f values/s (%d columns), %.1f MiB/s of script\n", "", columns * o.rows / component.seconds,
+                    columns, component.scriptBytes / mib / component.seconds);
+    }
     if (component.ok && peer.ok)
         std::printf("\nratio korva / sqlite3: %.2f (goal <= 1.0)\n", component.seconds / peer.seconds);
     return component.ok && peer.ok ? 0 : 1;

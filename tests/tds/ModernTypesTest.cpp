@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "sqldmo/Error.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "tests/tds/Harness.h"
 #include "tests/tdsserver/ModelText.h"
@@ -84,6 +85,27 @@ TEST_P(ModernTypes, CatalogueAndValuesReadBackExactly) {
         EXPECT_EQ(rowsText(*expected, GetParam().tds), rowsText(*rs));
     }
     fs::remove_all(dir);
+}
+
+// A value that does not decode exactly stops the read with an error naming its column and type,
+// never a guess: here a date whose text (as a TDS 7.1 client gets it) is no date.
+TEST(ModernTypesFaults, AValueThatDoesNotDecodeStopsTheRead) {
+    auto data = modernFixture();
+    sqldmo::DateTimeValue impossible{2024, 13, 5, 0, 0, 0, 0};
+    std::vector<Value> row(10, Value::null());
+    row[0] = Value::ofInteger(SqlType::Int, 1);
+    row[1] = Value::ofDateTime(SqlType::Date, impossible);
+    data->setRows("Modern", "dbo", "Dates", {row});
+    Running run(data, TdsVersion::V71);
+    auto backend = run.open();
+    auto rs = backend->query("Modern", "SELECT * FROM [dbo].[Dates]");
+    try {
+        rs->next();
+        ADD_FAILURE() << "no error";
+    } catch (const sqldmo::Error& e) {
+        EXPECT_NE(e.description().find("[D] (date)"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("2024-13-05"), std::string::npos) << e.description();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, ModernTypes,
