@@ -77,7 +77,7 @@ struct Column {
     std::string baseType;     // the system type behind it ("varchar" for a user type over varchar); = dataType for system types
     int length = 0;           // declared length: characters for char/nchar/varchar/nvarchar, bytes for binary/varbinary; 0 where it has none
     int precision = 0;        // decimal/numeric
-    int scale = 0;
+    int scale = 0;            // decimal/numeric; time, datetime2, datetimeoffset (-1: not known, old snapshots)
     bool nullable = true;
     bool identity = false;
     std::int64_t identitySeed = 1;

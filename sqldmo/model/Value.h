@@ -76,7 +76,8 @@ struct Value {
     std::string text;
     DateTimeValue dateTime;
     // For sql_variant values of decimal/numeric and character types: the base type's facets,
-    // so that a literal of the same type can be written.
+    // so that a literal of the same type can be written. For time, datetime2 and
+    // datetimeoffset values (variant or not), `scale` is their fraction digits.
     int precision = 0;
     int scale = 0;
     int maxLength = 0;
