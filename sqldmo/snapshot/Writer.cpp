@@ -14,6 +14,7 @@
 #include "sqldmo/Error.h"
 #include "sqldmo/model/Names.h"
 #include "sqldmo/snapshot/Format.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "sqldmo/snapshot/Sqlite.h"
 #include "sqldmo/snapshot/ValueCodec.h"
@@ -61,6 +62,9 @@ public:
         connection_ = std::make_unique<Connection>(temp_, Access::Write);
         // The temporary file is discarded on any failure, so the journal buys nothing.
         connection_->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192;");
+        // Every page ends in its checksum (the connection's VFS writes it): readers verify each
+        // page they read.
+        detail::sealNewFile(connection_->handle(), 8192);
         connection_->exec(("PRAGMA application_id=" + std::to_string(detail::kApplicationId) + ";").c_str());
         connection_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion) + ";").c_str());
         connection_->exec("BEGIN;");
@@ -92,6 +96,7 @@ public:
             {"version_string", server.versionString},
             {"login", server.login},
             {"created", created},
+            {detail::kIntegrityKey, detail::kIntegrityValue},
         };
         for (const auto& [k, v] : entries) {
             Binder{meta}(k)(v);
