@@ -82,11 +82,26 @@ int finishStandardOutput(const QString& command, int code)
 
 bool print(std::FILE* stream, const QString& text) { return printBytes(stream, text.toUtf8()); }
 
+namespace {
+
+// A line of a message that quotes something huge (a name read from a file) keeps its start and
+// its end: the reader learns what went wrong without a screenful of the name.
+QString clipped(const QString& line)
+{
+    constexpr qsizetype kHead = 300, kTail = 60;
+    if (line.size() <= kHead + kTail + 40) return line;
+    return line.left(kHead) + QStringLiteral(" [... %1 characters left out ...] ").arg(line.size() - kHead - kTail)
+         + line.right(kTail);
+}
+
+}  // namespace
+
 void printError(const char* command, const QString& message, const QString& details)
 {
-    QString text = QStringLiteral("tavilc: %1: %2\n").arg(QString::fromUtf8(command), message);
+    QString text = QStringLiteral("tavilc: %1: ").arg(QString::fromUtf8(command));
+    for (const QString& line : message.split(QLatin1Char('\n'))) text += clipped(line) + QLatin1Char('\n');
     for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+        text += QStringLiteral("  ") + clipped(line) + QLatin1Char('\n');
     print(stderr, text);
 }
 

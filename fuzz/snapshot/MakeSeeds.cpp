@@ -14,6 +14,7 @@
 
 #include "sqldmo/Error.h"
 #include "sqldmo/model/Catalog.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 
 namespace {
@@ -151,12 +152,18 @@ void rowsOf(const Database&, const Table& t, snapshot::RowWriter& out) {
     }
 }
 
-bool edited(const std::string& from, const std::string& to, const char* sql) {
+bool edited(const std::string& from, const std::string& to, const char* sql, bool unseal = false) {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return false;
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open(to.c_str(), &db) == SQLITE_OK;
+    // Through the resealing VFS the edited pages keep matching checksums: the reader's own
+    // checks, not the checksums, meet the damage.
+    bool ok = sqlite3_open_v2(to.c_str(), &db, SQLITE_OPEN_READWRITE, snapshot::detail::resealingVfs()) == SQLITE_OK;
+    if (ok && unseal) {
+        int reserve = 0;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    }
     char* message = nullptr;
     if (ok && sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", to.c_str(), message ? message : "failed");
@@ -186,6 +193,9 @@ int main(int argc, char** argv) {
     // Small pages make small inputs: the fuzzer's mutations land on fewer, denser pages.
     const std::string small = (folder / "small.snapshot").string();
     if (!edited(written, small, "PRAGMA page_size=512; VACUUM;")) return 1;
+    // As a release before page checksums wrote it: read without them, checked whole.
+    if (!edited(small, (folder / "older.snapshot").string(), "DELETE FROM meta WHERE key = 'integrity'; VACUUM;", true))
+        return 1;
 
     const struct {
         const char* name;

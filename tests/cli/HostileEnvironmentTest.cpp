@@ -165,4 +165,21 @@ TEST(TavilcSurroundings, LostOutputIsAFailure)
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
 }
 
+// A message about something with a huge name quotes its start and end, not all of it.
+TEST(TavilcSurroundings, AHugeNameIsQuotedInPart)
+{
+    const cattest::TempConfig config;
+    const cattest::TempDir dir;
+    tavil::TCmdFile file;
+    file.Connection.ServerName = QStringLiteral("file:") + QString(20000, QLatin1Char('n')) + QStringLiteral(".snapshot");
+    file.Connection.DatabaseName = QStringLiteral("Shop");
+    const QString path = q(dir.file("huge.qvx"));
+    file.SaveAs(path);
+    const Result r = run(config.path(), {"verify", path});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("characters left out")) << r.err.left(2000).toStdString();
+    for (const QString& line : r.err.split(QLatin1Char('\n')))
+        EXPECT_LT(line.size(), 600) << line.left(200).toStdString();
+}
+
 }  // namespace
