@@ -1,6 +1,7 @@
 // Writing snapshot files: the catalogue of each database, then the rows of its tables, all in one
 // transaction of a temporary file that is renamed over the target at the end.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +57,11 @@ struct Binder {
 class FileWriter {
 public:
     explicit FileWriter(const std::string& path) : path_(path) {
+        // The finished file is renamed over the path: a device, a FIFO or a folder there would
+        // be replaced (or the rename fail at the very end), so they are refused before anything.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw Error(errors::FileWriteFailed, "Snapshot file '" + path + "' cannot be written: it is not a regular file.");
         static std::atomic<unsigned> counter{0};
         temp_ = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         std::remove(temp_.c_str());

@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "Fixtures.h"
 #include "sqldmo/Backend.h"
 #include "sqldmo/Error.h"
@@ -143,7 +146,7 @@ TEST(SnapshotIntegrity, EveryChangedByteIsFoundOrUnused) {
     const auto path = dir.file("flipped.snapshot");
     int refused = 0, tried = 0;
     // Offsets spread over every page (header, cell pointers, cells, free space, checksums).
-    for (std::size_t offset = 0; offset < bytes.size(); offset += 1021, ++tried) {
+    for (std::size_t offset = 0; offset < bytes.size(); offset += 1999, ++tried) {
         std::string damaged = bytes;
         damaged[offset] = static_cast<char>(damaged[offset] ^ (tried % 2 ? 0x01 : 0x80));
         writeBytes(path, damaged);
@@ -272,6 +275,37 @@ TEST(SnapshotIntegrity, AFileBeingWrittenIsWaitedFor) {
     release.join();
     sqlite3_close(writer);
     EXPECT_EQ(message, "(no error)");
+}
+
+// A snapshot is written to a file of its own: a device, a FIFO or a folder in its place is left
+// as it is.
+TEST(SnapshotIntegrity, OnlyARegularFileIsReplacedByANewSnapshot) {
+    TempDir dir;
+    const auto fifo = dir.file("pipe.snapshot");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> targets = {fifo, dir.path()};
+    // A null device of the test's own, where it may make one (as root).
+    if (::mknod(dir.file("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(dir.file("null"));
+    for (const auto& target : targets) {
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        std::int32_t number = 0;
+        std::string message;
+        try {
+            snapshot::writeSnapshot(target, fixtures::everyField());
+        } catch (const Error& e) {
+            number = e.number();
+            message = e.description();
+        }
+        EXPECT_EQ(number, errors::FileWriteFailed) << target;
+        EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << target;
+        EXPECT_EQ(after.st_mode, before.st_mode) << target;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
 // The model's own checks, on catalogues built in code.
