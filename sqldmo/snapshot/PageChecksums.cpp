@@ -39,8 +39,9 @@ void readHeader(ChecksumFile* p, const unsigned char* h) {
     p->sealed = h[20] == kChecksumBytes && size >= 512 && (size & (size - 1)) == 0;
 }
 
-bool wholePage(const ChecksumFile* p, int amount, sqlite3_int64 offset) {
-    return p->sealed && amount == p->pageSize && offset % amount == 0;
+// Whole pages, one or more (a copy between files of different page sizes writes several at once).
+bool wholePages(const ChecksumFile* p, int amount, sqlite3_int64 offset) {
+    return p->sealed && amount > 0 && amount % p->pageSize == 0 && offset % p->pageSize == 0;
 }
 
 int xClose(sqlite3_file* f) {
@@ -57,10 +58,13 @@ int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     if (rc != SQLITE_OK || !p->mainDb) return rc;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     if (offset == 0 && amount >= 100) readHeader(p, bytes);
-    if (p->verify && wholePage(p, amount, offset)) {
-        const std::uint64_t page = static_cast<std::uint64_t>(offset / amount) + 1;
-        const std::uint64_t stored = load64(bytes + amount - kChecksumBytes);
-        if (stored != pageChecksum(bytes, static_cast<std::size_t>(amount), page)) return SQLITE_IOERR_DATA;
+    if (p->verify && wholePages(p, amount, offset)) {
+        const int size = p->pageSize;
+        for (int at = 0; at < amount; at += size) {
+            const std::uint64_t page = static_cast<std::uint64_t>((offset + at) / size) + 1;
+            const std::uint64_t stored = load64(bytes + at + size - kChecksumBytes);
+            if (stored != pageChecksum(bytes + at, static_cast<std::size_t>(size), page)) return SQLITE_IOERR_DATA;
+        }
     }
     return rc;
 }
@@ -70,17 +74,20 @@ int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset
     if (!p->mainDb) return p->real->pMethods->xWrite(p->real, buffer, amount, offset);
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     if (offset == 0 && amount >= 100) readHeader(p, bytes);
-    if (!wholePage(p, amount, offset)) return p->real->pMethods->xWrite(p->real, buffer, amount, offset);
-    if (p->scratchSize != amount) {
+    if (!wholePages(p, amount, offset)) return p->real->pMethods->xWrite(p->real, buffer, amount, offset);
+    if (p->scratchSize < amount) {
         auto* grown = static_cast<unsigned char*>(std::realloc(p->scratch, static_cast<std::size_t>(amount)));
         if (!grown) return SQLITE_IOERR_NOMEM;
         p->scratch = grown;
         p->scratchSize = amount;
     }
     std::memcpy(p->scratch, bytes, static_cast<std::size_t>(amount));
-    const std::uint64_t page = static_cast<std::uint64_t>(offset / amount) + 1;
-    const std::uint64_t sum = pageChecksum(p->scratch, static_cast<std::size_t>(amount), page);
-    std::memcpy(p->scratch + amount - kChecksumBytes, &sum, sizeof sum);
+    const int size = p->pageSize;
+    for (int at = 0; at < amount; at += size) {
+        const std::uint64_t page = static_cast<std::uint64_t>((offset + at) / size) + 1;
+        const std::uint64_t sum = pageChecksum(p->scratch + at, static_cast<std::size_t>(size), page);
+        std::memcpy(p->scratch + at + size - kChecksumBytes, &sum, sizeof sum);
+    }
     return p->real->pMethods->xWrite(p->real, p->scratch, amount, offset);
 }
 
