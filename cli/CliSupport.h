@@ -17,9 +17,21 @@ class TCmdFile;
 
 namespace tavil::cli {
 
-// Writes text to a stream as UTF-8 and flushes it. False when the stream failed.
+// Writes text to a stream as UTF-8 and flushes it. False when the stream failed; a failure of
+// standard output is also remembered for finishStandardOutput.
 bool print(std::FILE* stream, const QString& text);
 bool printBytes(std::FILE* stream, const QByteArray& bytes);
+
+// Makes sure descriptors 0 to 2 are open before anything opens a file, so that no file (a
+// snapshot, a settings file) becomes standard output by taking a free number. A closed standard
+// output is held by a descriptor that refuses writes: writing to it then fails and is reported.
+void guardStandardStreams();
+// "Unable to write to standard output: <reason>." for the first failure so far; empty when
+// every write succeeded.
+QString standardOutputFailure();
+// The exit code of a run that ended with `code`: flushes standard output and turns a success
+// whose output was lost into a failure, with the reason on stderr ("tavilc: <command>: ...").
+int finishStandardOutput(const QString& command, int code);
 
 // "tavilc: <command>: <message>" on stderr, and the details indented below it when there are any.
 void printError(const char* command, const QString& message, const QString& details = QString());

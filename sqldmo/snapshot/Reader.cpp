@@ -3,10 +3,15 @@
 #include "sqldmo/snapshot/Reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "sqldmo/Error.h"
+#include "sqldmo/model/Checks.h"
 #include "sqldmo/snapshot/Format.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "sqldmo/snapshot/ValueCodec.h"
 
@@ -526,6 +531,41 @@ std::string metaValue(const Connection& c, const char* key) {
     return s.step() ? s.text(0) : std::string();
 }
 
+// A file without page checksums is checked as a whole before its catalogue is read: SQLite's
+// own check of every page, and the storage type of every value in a typed column (a key column
+// holding text would drop its rows from every query without a word).
+void checkWholeFile(const Connection& c) {
+    if (c.sealed() || c.wholeFileChecked()) return;
+    {
+        Statement s(c, "PRAGMA quick_check");
+        while (s.step())
+            if (s.textView(0) != "ok") damaged(c, "SQLite finds it malformed (" + s.text(0) + ")");
+    }
+    std::vector<std::string> tables;
+    {
+        Statement s(c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+        while (s.step()) tables.push_back(s.text(0));
+    }
+    for (const auto& table : tables) {
+        std::string condition;
+        {
+            Statement s(c, "SELECT name, upper(type) FROM pragma_table_info(?)");
+            s.bind(1, std::string_view(table));
+            while (s.step()) {
+                const auto type = s.textView(1);
+                const char* storage = type == "INTEGER" ? "integer" : type == "TEXT" ? "text" : nullptr;
+                if (!storage) continue;
+                if (!condition.empty()) condition += " OR ";
+                condition += "typeof(\"" + s.text(0) + "\") NOT IN ('" + storage + "', 'null')";
+            }
+        }
+        if (condition.empty()) continue;
+        Statement s(c, "SELECT 1 FROM \"" + table + "\" WHERE " + condition + " LIMIT 1");
+        if (s.step()) damaged(c, "a value of table '" + table + "' has the wrong storage type");
+    }
+    c.setWholeFileChecked();
+}
+
 }  // namespace
 
 void damaged(const Connection& connection, std::string_view what) {
@@ -558,6 +598,15 @@ model::Server readHeader(const Connection& c) {
         if (s.step() && s.integer(0) != 0) damaged(c, "it holds views, triggers or computed columns");
     }
     if (metaValue(c, "format") != kFormatName) damaged(c, "its header is incomplete");
+    // The pages of a sealed file are verified as they are read. A file that claims checksums its
+    // header does not reserve room for was damaged; one that claims none is an older file.
+    int reserve = -1;
+    sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    const std::string integrity = metaValue(c, kIntegrityKey);
+    if (!integrity.empty() && (integrity != kIntegrityValue || reserve != kChecksumBytes))
+        damaged(c, "its page checksums are missing");
+    c.setSealed(reserve == kChecksumBytes);
+    if (!c.sealed()) warnUnsealed(c.path());
 
     model::Server server;
     server.name = metaValue(c, "server_name");
@@ -588,12 +637,31 @@ std::vector<model::Login> readLogins(const Connection& c) {
 std::vector<DatabaseEntry> readDatabaseList(const Connection& c) {
     std::vector<DatabaseEntry> list;
     Statement s(c, "SELECT db, name FROM databases ORDER BY db");
-    while (s.step()) list.push_back({s.integer(0), s.text(1)});
+    while (s.step()) {
+        // Every catalogue row is found by this number: another type would hide them all.
+        if (sqlite3_column_type(s.handle(), 0) != SQLITE_INTEGER) damaged(c, "a database number is not a number");
+        list.push_back({s.integer(0), s.text(1)});
+    }
     return list;
 }
 
 std::shared_ptr<model::Database> readDatabase(const Connection& c, std::int64_t key) {
-    return DatabaseReader(c, key).read();
+    checkWholeFile(c);
+    auto database = DatabaseReader(c, key).read();
+    if (const std::string problem = model::catalogueProblem(*database); !problem.empty()) damaged(c, problem);
+    return database;
+}
+
+void warnUnsealed(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard guard(mutex);
+    if (!warned.insert(path).second) return;
+    std::fprintf(stderr,
+                 "warning: snapshot file '%s' was written by an older release and carries no checksums: damage "
+                 "SQLite can find is looked for, but changed values cannot be told. Write the snapshot again to "
+                 "have it checked fully.\n",
+                 path.c_str());
 }
 
 }  // namespace sqldmo::snapshot::detail

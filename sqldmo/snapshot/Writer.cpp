@@ -1,6 +1,7 @@
 // Writing snapshot files: the catalogue of each database, then the rows of its tables, all in one
 // transaction of a temporary file that is renamed over the target at the end.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "sqldmo/Error.h"
 #include "sqldmo/model/Names.h"
 #include "sqldmo/snapshot/Format.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "sqldmo/snapshot/Sqlite.h"
 #include "sqldmo/snapshot/ValueCodec.h"
@@ -55,12 +57,20 @@ struct Binder {
 class FileWriter {
 public:
     explicit FileWriter(const std::string& path) : path_(path) {
+        // The finished file is renamed over the path: a device, a FIFO or a folder there would
+        // be replaced (or the rename fail at the very end), so they are refused before anything.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw Error(errors::FileWriteFailed, "Snapshot file '" + path + "' cannot be written: it is not a regular file.");
         static std::atomic<unsigned> counter{0};
         temp_ = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         std::remove(temp_.c_str());
         connection_ = std::make_unique<Connection>(temp_, Access::Write);
         // The temporary file is discarded on any failure, so the journal buys nothing.
         connection_->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192;");
+        // Every page ends in its checksum (the connection's VFS writes it): readers verify each
+        // page they read.
+        detail::sealNewFile(connection_->handle(), 8192);
         connection_->exec(("PRAGMA application_id=" + std::to_string(detail::kApplicationId) + ";").c_str());
         connection_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion) + ";").c_str());
         connection_->exec("BEGIN;");
@@ -92,6 +102,7 @@ public:
             {"version_string", server.versionString},
             {"login", server.login},
             {"created", created},
+            {detail::kIntegrityKey, detail::kIntegrityValue},
         };
         for (const auto& [k, v] : entries) {
             Binder{meta}(k)(v);

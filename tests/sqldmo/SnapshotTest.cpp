@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "Fixtures.h"
 #include "sqldmo/Backend.h"
 #include "sqldmo/Error.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 
 using namespace sqldmo;
@@ -45,6 +47,15 @@ void expectSameServer(const model::Server& expected, const model::Server& actual
         EXPECT_EQ(e, a);
     }
     EXPECT_TRUE(expected == actual);
+}
+
+// The bytes of a snapshot whose header was changed, with the first page's checksum written anew
+// (as the writer of such a file would have).
+std::string resealedFirstPage(std::string bytes) {
+    const std::size_t page = 8192;
+    const auto sum = snapshot::detail::pageChecksum(reinterpret_cast<const unsigned char*>(bytes.data()), page, 1);
+    std::memcpy(bytes.data() + page - snapshot::detail::kChecksumBytes, &sum, sizeof sum);
+    return bytes;
 }
 
 std::string errorOf(const std::function<void()>& f, std::int32_t* number = nullptr) {
@@ -174,19 +185,19 @@ TEST(Snapshot, BrokenFilesAreRefusedNamingTheFile) {
     std::string scrambled = goodBytes.substr(0, 8192);
     for (std::size_t i = 8192; i < goodBytes.size(); ++i) scrambled += static_cast<char>(i * 7 + 3);
     // Made with the writer, then its version raised past what this build reads.
-    const auto newer = writeBytes("newer.snapshot", [&] {
+    const auto newer = writeBytes("newer.snapshot", resealedFirstPage([&] {
         std::string b = goodBytes;
         b[60] = 0;
         b[61] = 0;
         b[62] = 0;
         b[63] = 99;  // PRAGMA user_version lives at offset 60, big-endian
         return b;
-    }());
-    const auto foreignBytes = [&] {
+    }()));
+    const auto foreignBytes = resealedFirstPage([&] {
         std::string b = goodBytes;
         b[68] = b[69] = b[70] = b[71] = 0;  // application_id at offset 68
         return b;
-    }();
+    }());
 
     struct Case {
         std::string path;
@@ -219,12 +230,14 @@ TEST(Snapshot, BrokenFilesAreRefusedNamingTheFile) {
 
 namespace {
 
-// A copy of a good snapshot changed with SQL, as someone editing the file by hand would.
+// A copy of a good snapshot changed with SQL, as someone editing the file by hand would, with
+// the checksums of the pages it changes written anew: what the reader makes of the content is
+// tested, not the checksums.
 std::string editedCopy(const TempDir& dir, const std::string& good, const std::string& name, const std::string& sql) {
     const auto path = dir.file(name);
     std::filesystem::copy_file(good, path, std::filesystem::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, snapshot::detail::resealingVfs()), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
     return path;
