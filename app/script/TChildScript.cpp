@@ -145,8 +145,9 @@ TChildScript::TChildScript(QWidget* parent) : QWidget(parent)
     layout->addWidget(status_);
     setFocusProxy(editor_);
 
-    connect(editor_, &QsciScintilla::textChanged, this, [this] {
-        if (!suppressChange_ && !editor_->Loading()) SetSaved(false);
+    // Any change leaves the save point set when the window was last marked saved.
+    connect(editor_, &QsciScintilla::modificationChanged, this, [this](bool modified) {
+        if (modified && !suppressChange_ && !editor_->Loading()) SetSaved(false);
     });
     connect(editor_, &TScriptEditor::LoadFinished, this, [this](const QString& reason) {
         format_ = editor_->LoadedFormat();
@@ -219,7 +220,8 @@ void TChildScript::updateNote()
 {
     QString note;
     if (editor_->Loading()) note = QStringLiteral("Loading...");
-    else if (!editor_->ColoursOn()) note = QStringLiteral("Large script: no colours");
+    else if (!editor_->ColoursOn()) note = QStringLiteral("Large script: no colours, no wrapping");
+    else if (!editor_->WrapOn()) note = QStringLiteral("Large script: no wrapping");
     panels_[5]->setVisible(!note.isEmpty());
     setPanel(5, note);
 }
@@ -287,6 +289,7 @@ void TChildScript::SetFilePath(const QString& path)
 void TChildScript::SetSaved(bool saved)
 {
     saved_ = saved;
+    if (saved) editor_->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
     QString caption = windowTitle();
     const QString mark = QStringLiteral(" *");
     if (saved) {

@@ -5,6 +5,7 @@
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPalette>
@@ -62,10 +63,26 @@ bool keepBinding(int key)
     }
 }
 
+// The editor component's own accessibility object counts the characters from the start of the
+// text to the caret on every caret move and scroll, which stalls the window for a second and more
+// in a large script. The editor is offered as a plain editable-text widget instead; factories
+// installed later are asked first, so this one, installed once the component's own is in place,
+// answers for the script editor.
+QAccessibleInterface* editorAccessible(const QString& /*className*/, QObject* object)
+{
+    if (auto* editor = qobject_cast<TScriptEditor*>(object)) return new QAccessibleWidget(editor, QAccessible::EditableText);
+    return nullptr;
+}
+
 }  // namespace
 
 TScriptEditor::TScriptEditor(QWidget* parent) : QsciScintilla(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(editorAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setObjectName(QStringLiteral("txtScript"));
     setUtf8(true);
     setEolMode(EolUnix);
@@ -89,10 +106,15 @@ TScriptEditor::TScriptEditor(QWidget* parent) : QsciScintilla(parent)
         if (cmd->alternateKey() && !keepBinding(cmd->alternateKey())) cmd->setAlternateKey(0);
     }
 
+    // No notice of each insertion or deletion goes out: the component's handler of that notice
+    // counts the characters from the start of the text to the change, which makes typing at the
+    // end of a large script crawl. Changes are followed through the save point instead.
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TScriptEditor::updateMarginWidth);
+
     lexer_ = new TTsqlLexer(this);
     setLexer(lexer_);
     SetEditorFont(QFont(QStringLiteral("Monospace")));
-    connect(this, &QsciScintilla::linesChanged, this, &TScriptEditor::updateMarginWidth);
     updateMarginWidth();
 
     loadTimer_.setInterval(0);
@@ -242,6 +264,8 @@ void TScriptEditor::updateMarginWidth()
 void TScriptEditor::beginText(qint64 bytes)
 {
     useColours(bytes <= kColourLimit);
+    // Wrapping lays out every line of the text at once.
+    setWrapMode(bytes <= kWrapLimit ? WrapWord : WrapNone);
     SendScintilla(SCI_SETREADONLY, 0UL);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);

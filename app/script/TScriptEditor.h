@@ -8,8 +8,9 @@
 // lines.
 //
 // Large files: the first kWaitLimit bytes are read before LoadFile returns, the rest streams in
-// from the event loop while the editor is read-only (Loading()); above kColourLimit the script
-// is shown without colours, so that no styling pass can hold up typing or scrolling.
+// from the event loop while the editor is read-only (Loading()); above kWrapLimit long lines are
+// not wrapped (wrapping lays out the whole text at once), above kColourLimit the script is shown
+// without colours, so that no styling pass can hold up typing or scrolling.
 #pragma once
 
 #include "app/script/TScriptFile.h"
@@ -30,6 +31,7 @@ class TScriptEditor : public QsciScintilla {
     Q_OBJECT
 public:
     static constexpr qint64 kColourLimit = qint64(32) << 20;
+    static constexpr qint64 kWrapLimit = qint64(512) << 10;
     static constexpr qint64 kWaitLimit = qint64(128) << 20;
     static constexpr qint64 kLoadSlice = qint64(8) << 20;
 
@@ -54,6 +56,7 @@ public:
     // The whole text as UTF-8 with LF breaks, valid until the next change.
     QByteArrayView Utf8Text();
     bool ColoursOn() const { return lexer_ != nullptr && lexer() != nullptr; }
+    bool WrapOn() const { return wrapMode() != WrapNone; }
 
     // ---- Positions (UTF-16 code units) -----------------------------------------------------------
     qsizetype CharCount() const;
