@@ -65,6 +65,7 @@ private slots:
     void keys();
     void keysTheMainWindowAlsoUses();
     void statusPanels();
+    void largeScriptSaysWhatItLeavesOut();
     void statusTimerRestsWhenNothingChanges();
     void fileLinesOfWrappedText();
     void goToClamps_data();
@@ -395,6 +396,31 @@ void ScriptWindowTest::statusPanels()
     // Offscreen, the display server tells no lock state.
     QCOMPARE(w->StatusText(2), QString());
     QCOMPARE(w->StatusText(3), QString());
+    // The caret field holds seven-digit line numbers.
+    auto* caretPanel = w->StatusBar()->findChild<QLabel*>(QStringLiteral("pPanel0"));
+    QVERIFY(caretPanel->contentsRect().width() >=
+            caretPanel->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999 - Col 999")));
+}
+
+void ScriptWindowTest::largeScriptSaysWhatItLeavesOut()
+{
+    // Above the wrapping limit long lines stay unwrapped, and the status bar says so; the text
+    // and its saving are whole all the same.
+    QByteArray big;
+    while (big.size() <= TScriptEditor::kWrapLimit) big += "INSERT INTO [t] VALUES (N'x')\r\nGO\r\n";
+    writeFile(file("big.sql"), big);
+    std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(file("big.sql")));
+    QVERIFY(!w->Editor()->WrapOn());
+    QVERIFY(w->Editor()->ColoursOn());
+    QCOMPARE(w->StatusText(5), QStringLiteral("Large script: no wrapping"));
+    QVERIFY(!w->IsModified());
+    QVERIFY(w->SaveScript());
+    QCOMPARE(readFile(file("big.sql")), big);
+
+    writeFile(file("small.sql"), "GO\r\n");
+    std::unique_ptr<TChildScript> small(TChildScript::OpenScriptWindow(file("small.sql")));
+    QVERIFY(small->Editor()->WrapOn());
+    QCOMPARE(small->StatusText(5), QString());
 }
 
 void ScriptWindowTest::statusTimerRestsWhenNothingChanges()

@@ -35,8 +35,10 @@ public:
     // destroyed with it without being asked again.
     virtual bool CloseQuery() = 0;
 
-    // Edit-control questions about the focused control inside the child. CanPaste does not
-    // look at the clipboard: the main window adds that test.
+    // Edit-control questions about the focused control inside the child (a child whose only
+    // edit control is one editor answers from the editor's state, focused or not, and runs the
+    // commands itself: see RunEditCommand). CanPaste does not look at the clipboard: the main
+    // window adds that test.
     virtual bool CanUndo() const = 0;
     virtual bool CanCutCopy() const = 0;
     virtual bool CanPaste() const = 0;
