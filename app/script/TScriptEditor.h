@@ -30,7 +30,7 @@ class TTsqlLexer;
 class TScriptEditor : public QsciScintilla {
     Q_OBJECT
 public:
-    static constexpr qint64 kColourLimit = qint64(32) << 20;
+    static constexpr qint64 kColourLimit = qint64(8) << 20;
     static constexpr qint64 kWrapLimit = qint64(512) << 10;
     static constexpr qint64 kWaitLimit = qint64(128) << 20;
     static constexpr qint64 kLoadSlice = qint64(8) << 20;
