@@ -56,6 +56,8 @@ private slots:
     void unreadableFileOpensNoWindow();
     void fontChangeNeverMarksModified();
     void saveKeepsLineBreaksAndClearsMark();
+    void saveKeepsFileFormat_data();
+    void saveKeepsFileFormat();
     void saveAsTakesNameFromDialog();
     void failedSaveChangesNothing();
     void closeQuery_data();
@@ -180,6 +182,29 @@ void ScriptWindowTest::saveKeepsLineBreaksAndClearsMark()
     QCOMPARE(w->windowTitle(), QStringLiteral("crlf.sql"));
     QVERIFY(!w->IsModified());
     QCOMPARE(readFile(file("crlf.sql")), QByteArray("SELECT 1\r\nGO\r\nPRINT 'x'"));
+}
+
+void ScriptWindowTest::saveKeepsFileFormat_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");  // after typing "-- x" on a new last line
+    QTest::newRow("UTF-8 with a byte-order mark, LF")
+        << QByteArray("\xef\xbb\xbfSELECT N'caf\xc3\xa9'\nGO\n") << QByteArray("\xef\xbb\xbfSELECT N'caf\xc3\xa9'\nGO\n-- x");
+    QTest::newRow("Windows-1252, CR") << QByteArray("-- caf\xe9\rGO\r") << QByteArray("-- caf\xe9\rGO\r-- x");
+    QTest::newRow("mixed breaks take the first one") << QByteArray("a\r\nb\nc\r") << QByteArray("a\r\nb\r\nc\r\n-- x");
+}
+
+void ScriptWindowTest::saveKeepsFileFormat()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
+    writeFile(file("f.sql"), bytes);
+    std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(file("f.sql")));
+    w->show();
+    w->Editor()->SetCaret(w->Editor()->CharCount());
+    QTest::keyClicks(w->Editor(), QStringLiteral("-- x"));
+    QVERIFY(w->SaveScript());
+    QCOMPARE(readFile(file("f.sql")), saved);
 }
 
 void ScriptWindowTest::saveAsTakesNameFromDialog()
