@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -587,7 +588,7 @@ void TVELKMain::UpdateActions()
 void TVELKMain::editCommand(const char* name)
 {
     TShellChild* child = ActiveChild();
-    if (!child) return;
+    if (!child || child->RunEditCommand(QString::fromLatin1(name))) return;
     const FocusedEdit f = focusedEdit(child->Widget());
     const QByteArray n(name);
     if (n == "actEditUndo") {
@@ -883,8 +884,16 @@ void TVELKMain::ReplaceAllInScript(const QString& text, const QString& replaceme
 {
     TScriptChild* s = activeScript();
     if (!s) return;
-    if (!s->ReplaceAll(text, replacement, matchCase, wholeWord, fromCaret))
-        throw EQMException(QStringLiteral("Search string '%1' not found.").arg(text), EQMException::Information);
+    if (s->ReplaceAll(text, replacement, matchCase, wholeWord, fromCaret)) return;
+    // The walk ran out of occurrences: say what it did.
+    const int replaced = s->ReplacedCount();
+    if (replaced >= 0)
+        throw EQMException(QStringLiteral("Replaced %1 %2 of '%3'.")
+                               .arg(QLocale().toString(replaced), replaced == 1 ? QStringLiteral("occurrence")
+                                                                                  : QStringLiteral("occurrences"),
+                                    text),
+                           EQMException::Information);
+    throw EQMException(QStringLiteral("Search string '%1' not found.").arg(text), EQMException::Information);
 }
 
 // ---- Window commands ------------------------------------------------------------------------
