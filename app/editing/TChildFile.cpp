@@ -691,7 +691,9 @@ std::unique_ptr<TDMOServer> TChildFile::openCatalogue()
         TFlagGuard filling(filling_);
         cbServerName_->setEditText(kLocalServer);
     }
-    return std::make_unique<TDMOServer>(cbServerName_->currentText(), isTrue(cbWindowsAuthentication_),
+    // A snapshot named relative to the command file is found beside it, as the runs find it.
+    return std::make_unique<TDMOServer>(CommandFileServerName(cbServerName_->currentText(), file_->FileName),
+                                        isTrue(cbWindowsAuthentication_),
                                         txtUsername_->text(), txtPassword_->text());
 }
 
@@ -793,6 +795,13 @@ void TChildFile::RemoveAllObjects()
 {
     TObjectList* list = CurrentObjectList();
     if (!list) return;
+    // The whole list goes at once and nothing brings it back, so a filled list is only emptied
+    // when the user agrees.
+    if (const int count = list->RowCount(); count > 0) {
+        const QString text = count == 1 ? QStringLiteral("Remove the one object from this list?")
+                                        : QStringLiteral("Remove all %1 objects from this list?").arg(count);
+        if (QMAppMessage(text, qmtQuestion, 2, qmbYesNo) != qmYes) return;
+    }
     list->clear();
     SetSaved(false);
 }

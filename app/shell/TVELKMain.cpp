@@ -212,7 +212,7 @@ void TVELKMain::createActions()
         const QString hint = QString::fromUtf8(spec.hint);
         a->setStatusTip(hint);
         a->setToolTip(hint.isEmpty() ? a->text().remove(u'&') : hint);
-        if (*spec.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+        if (*spec.shortcut) a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(spec.shortcut)));
         a->setIcon(ShellIcon(name));
         actions_.insert(name, a);
     }
@@ -520,13 +520,17 @@ QMdiSubWindow* TVELKMain::subWindowOf(const TShellChild* child) const
 QMdiSubWindow* TVELKMain::AddChild(TShellChild* child)
 {
     if (!child) return nullptr;
+    // As usual in MDI, a window opened while the active one is maximized opens maximized too;
+    // the others keep their state.
+    QMdiSubWindow* active = mdi_->currentSubWindow();
+    const bool maximized = active && active->isMaximized();
     QWidget* w = child->Widget();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(w->windowIcon());
     if (w->size().isValid() && !w->size().isEmpty()) sub->resize(sub->sizeHint().expandedTo(w->size()));
-    w->show();
-    sub->show();
+    if (maximized) sub->showMaximized();
+    else sub->show();
     mdi_->setActiveSubWindow(sub);
     return sub;
 }
@@ -947,13 +951,23 @@ void TVELKMain::ArrangeIcons()
     }
 }
 
+QString TVELKMain::WindowMenuCaption(const QMdiSubWindow* sub)
+{
+    QString title = sub->windowTitle().replace(u'&', QStringLiteral("&&"));
+    QWidget* childWidget = sub->widget();
+    if (dynamic_cast<TScriptChild*>(childWidget)) return title + QStringLiteral("  (script)");
+    if (dynamic_cast<TCommandFileChild*>(childWidget)) return title + QStringLiteral("  (command file)");
+    return title;
+}
+
 void TVELKMain::fillWindowsMenu()
 {
     mnuWindows_->clear();
     QMdiSubWindow* current = mdi_->currentSubWindow();
     for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-        // "&" in a file name is shown, not taken as a mnemonic marker.
-        QAction* a = mnuWindows_->addAction(sub->windowTitle().replace(u'&', QStringLiteral("&&")));
+        // "&" in a file name is shown, not taken as a mnemonic marker. The kind is named, as a
+        // script and a command file may both be "Untitled".
+        QAction* a = mnuWindows_->addAction(sub->windowIcon(), WindowMenuCaption(sub));
         a->setCheckable(true);
         a->setChecked(sub == current);
         connect(a, &QAction::triggered, this, [this, sub] { bringToFront(sub); });
@@ -1017,8 +1031,11 @@ bool TVELKMain::event(QEvent* event)
 
 void TVELKMain::closeEvent(QCloseEvent* event)
 {
-    // Every child is asked first; one refusal keeps everything open.
+    // Every child is asked first; one refusal keeps everything open. A child that may ask about
+    // its changes comes to the front first, so that the question is seen to be about it.
     for (TShellChild* c : Children()) {
+        if (c->IsModified())
+            if (QMdiSubWindow* sub = subWindowOf(c)) bringToFront(sub);
         if (!c->CloseQuery()) {
             event->ignore();
             return;
@@ -1030,18 +1047,29 @@ void TVELKMain::closeEvent(QCloseEvent* event)
 
 // ---- Placement -------------------------------------------------------------------------------
 
+QRect TVELKMain::InitialBounds(const QRect& available)
+{
+    if (!available.isValid()) return QRect(kInitialLeft, kInitialTop, kInitialWidth, kInitialHeight);
+    const QSize size = QSize(std::max(kInitialWidth, available.width() * 2 / 3),
+                             std::max(kInitialHeight, available.height() * 2 / 3))
+                           .boundedTo(available.size());
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    return r;
+}
+
+QRect TVELKMain::InitialBounds()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return InitialBounds(screen ? screen->availableGeometry() : QRect());
+}
+
 void TVELKMain::placeInitially()
 {
-    resize(kInitialWidth, kInitialHeight);
+    const QRect initial = InitialBounds();
+    resize(initial.size());
     if (placementActive_ && RestorePlacement()) return;
-    if (placementActive_) {
-        move(kInitialLeft, kInitialTop);
-        return;
-    }
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(kInitialWidth / 2, kInitialHeight / 2));
-    }
+    move(initial.topLeft());
 }
 
 void TVELKMain::SavePlacement() const
@@ -1082,7 +1110,8 @@ bool TVELKMain::RestorePlacement()
 {
     const Hive root = QMApp().RegistryRoot;
     const QString key = TRecentList::StorageKey();
-    TQMPlacement stored{kInitialLeft, kInitialTop, kInitialWidth, kInitialHeight};
+    const QRect initial = InitialBounds();
+    TQMPlacement stored{initial.left(), initial.top(), initial.width(), initial.height()};
     if (!ReadPlacement(root, key, stored)) return false;
     if (stored.Width > 0 && stored.Height > 0) resize(stored.Width, stored.Height);
     move(stored.Left, stored.Top);
