@@ -56,6 +56,9 @@ namespace {
 
 const QString kUntitled = QStringLiteral("Untitled");
 
+const char* const kSqlServerToolActions[] = {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler",
+                                             "actToolsImportExport", "actToolsClientNetwork"};
+
 QString notFound(const QString& path) { return QStringLiteral("File '%1' not found.").arg(path); }
 
 // The edit controls the Edit commands act on.
@@ -285,6 +288,7 @@ void TVELKMain::createMenus()
                  "actScriptGenerate", "actScriptVerify", "", "actScriptOpen", "", "actScriptSave", "actScriptSaveAs"});
 
     QMenu* tools = menu(bar, "actTools");
+    connect(tools, &QMenu::aboutToShow, this, &TVELKMain::describeSqlServerTools);
     add(tools, {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler", "actToolsImportExport",
                 "actToolsClientNetwork", "", "actToolsConfigure", ""});
     mnuExternal_ = menu(tools, "actToolsExternal");
@@ -460,11 +464,11 @@ void TVELKMain::connectActions()
     on("actScriptSave", [this] { SaveScript(); });
     on("actScriptSaveAs", [this] { SaveScriptAs(); });
 
-    for (const char* name : {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler",
-                             "actToolsImportExport", "actToolsClientNetwork"})
+    for (const char* name : kSqlServerToolActions)
         on(name, [&hooks, name] {
             if (hooks.RunSqlServerTool) hooks.RunSqlServerTool(QString::fromLatin1(name));
         });
+    describeSqlServerTools();
     for (const char* name : {"actToolsConfigure", "actToolsExternalConfigure"})
         on(name, [&hooks] {
             if (hooks.ConfigureExternalTools) hooks.ConfigureExternalTools();
@@ -486,6 +490,23 @@ void TVELKMain::connectActions()
     on("actHelpAbout", [&hooks] {
         if (hooks.ShowAbout) hooks.ShowAbout();
     });
+}
+
+void TVELKMain::describeSqlServerTools()
+{
+    // An entry is offered only when something stands in for its tool here; its hint says what
+    // that is, or why there is none.
+    const auto& describe = ShellHooks().DescribeSqlServerTool;
+    if (!describe) return;
+    for (const char* name : kSqlServerToolActions) {
+        QAction* a = act(name);
+        QString hint;
+        bool available = false;
+        RunGuarded([&] { available = describe(QString::fromLatin1(name), hint); });
+        a->setEnabled(available);
+        a->setStatusTip(hint);
+        a->setToolTip(a->text().remove(u'&').remove(QStringLiteral("...")) + QStringLiteral(": ") + hint);
+    }
 }
 
 // ---- Children --------------------------------------------------------------------------

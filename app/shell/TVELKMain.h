@@ -136,6 +136,7 @@ private:
     void fillWindowsMenu();
     void editCommand(const char* name);
     void placeInitially();
+    void describeSqlServerTools();
 
     QStringList commandLineFiles_;
     TServerAvailability availability_;

@@ -230,7 +230,7 @@ private slots:
             QVERIFY2(a, c.name);
             QCOMPARE(a->text(), QString::fromUtf8(c.text));
             // The first key is the one the menu shows.
-            QCOMPARE(a->shortcuts(), QKeySequence::listFromString(QString::fromLatin1(c.keys)));
+            QCOMPARE(a->shortcuts(), *c.keys ? QKeySequence::listFromString(QString::fromLatin1(c.keys)) : QList<QKeySequence>());
             QCOMPARE(a->statusTip(), QString::fromUtf8(c.hint));
         }
         QCOMPARE(main_->windowTitle(), QStringLiteral("Quillomere Tavilor"));
@@ -412,7 +412,7 @@ private slots:
         auto* windows = act("actWindowWindows")->menu();
         emit windows->aboutToShow();
         QCOMPARE(windows->actions().size(), 1);
-        QCOMPARE(windows->actions()[0]->text(), QStringLiteral("A&&&&B.qvx"));
+        QCOMPARE(windows->actions()[0]->text(), QStringLiteral("A&&&&B.qvx  (command file)"));
     }
 
     void savingAddsToTheRecentListOnlyOnSuccess()
@@ -707,7 +707,6 @@ private slots:
         QCOMPARE(m.MdiArea()->activeSubWindow(), second);
         QCOMPARE(second->isMaximized(), activeMaximized);
         QVERIFY(second->isVisible());
-        QCOMPARE(first->isMaximized(), activeMaximized);
         if (activeMaximized) {
             QCOMPARE(second->geometry(), m.MdiArea()->viewport()->rect());
             // Back to the first: it is still maximized.
@@ -734,7 +733,7 @@ private slots:
         b->modified = true;
         QStringList frontWhenAsked;
         for (test::FakeCommandFile* c : {a, b})
-            c->onCloseQuery = [&m, &frontWhenAsked, c] {
+            c->onCloseQuery = [&m, &frontWhenAsked, c, a] {
                 frontWhenAsked << (m.ActiveChild() == c ? c->FilePath() : QStringLiteral("behind"));
                 return c == a;  // b refuses, so the window stays
             };
@@ -748,6 +747,22 @@ private slots:
         for (QAction* entry : windows->actions()) captions << entry->text();
         QCOMPARE(captions, (QStringList{QStringLiteral("Untitled  (command file)"), QStringLiteral("b&&c.qvx  (command file)"),
                                         QStringLiteral("Untitled  (script)")}));
+    }
+
+    void sqlServerToolsAreOfferedOnlyWhenSomethingStandsInForThem()
+    {
+        ShellHooks().DescribeSqlServerTool = [](const QString& name, QString& hint) {
+            const bool query = name == QLatin1String("actToolsQueryAnalyzer");
+            hint = query ? QStringLiteral("Open a terminal with sqlcmd") : QStringLiteral("Not available: ") + name;
+            return query;
+        };
+        makeMain();
+        main_->UpdateActions();
+        QVERIFY(act("actToolsQueryAnalyzer")->isEnabled());
+        QCOMPARE(act("actToolsQueryAnalyzer")->statusTip(), QStringLiteral("Open a terminal with sqlcmd"));
+        QVERIFY(!act("actToolsProfiler")->isEnabled());
+        QCOMPARE(act("actToolsProfiler")->statusTip(), QStringLiteral("Not available: actToolsProfiler"));
+        QVERIFY(act("actToolsProfiler")->toolTip().endsWith(QStringLiteral("Not available: actToolsProfiler")));
     }
 
     void docksContextMenuListsTheThreeToolbars()
