@@ -356,7 +356,9 @@ QWidget* TChildFile::buildConnectionPage()
         else grid->addWidget(control, r, 1);
         ++r;
     }
-    grid->setColumnStretch(1, 1);
+    // The fields keep their width beside the labels however wide the window is; the space to
+    // their right takes what is left.
+    grid->setColumnStretch(2, 1);
     grid->setRowStretch(r, 1);
 
     connect(cbServerName_, &QComboBox::editTextChanged, this, [this] { changed(true); });

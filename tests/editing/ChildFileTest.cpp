@@ -622,6 +622,35 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    void connectionFieldsStayBesideTheirLabelsAndListsFitTheNames()
+    {
+        const QString longName = QStringLiteral("usp_CustomerOrdersByRegionAndQuarterWithReturns");
+        TChildFile* w = openOn(edtest::unreachableServer(), QStringLiteral("Shop"), [&](TCmdFile& f) {
+            addObject(f, TCmdFile::KindStoredProcs, QStringLiteral("dbo"), longName);
+        });
+        showActive(w);
+        QList<QRect> fields;
+        for (int width : {640, 1500}) {
+            w->resize(width, 480);
+            QTRY_COMPARE(w->width(), width);
+            QCoreApplication::processEvents();
+            fields << QRect(w->ServerBox()->mapTo(w, QPoint(0, 0)), w->ServerBox()->size());
+        }
+        // However wide the window, the field starts where it did, at the same width.
+        QCOMPARE(fields[1], fields[0]);
+
+        // The list's name column shows the longest name whole.
+        TObjectList* procs = w->ObjectList(TCmdFile::KindStoredProcs);
+        w->ShowPage(4);
+        QTRY_VERIFY(procs->columnWidth(0) >= QFontMetrics(procs->font()).horizontalAdvance(longName) + procs->iconSize().width());
+        // A narrower width is the user's choice, kept until a longer name comes.
+        procs->setColumnWidth(0, 60);
+        QCoreApplication::processEvents();
+        QCOMPARE(procs->columnWidth(0), 60);
+        procs->AddObject(longName + QStringLiteral("X"), QStringLiteral("dbo"), TCmdFile::KindStoredProcs);
+        QTRY_VERIFY(procs->columnWidth(0) > 60);
+    }
+
     void editQuestionsAndApostrophes()
     {
         TChildFile* w = openOn(edtest::unreachableServer(), QStringLiteral("Shop"), [](TCmdFile& f) {
