@@ -226,7 +226,8 @@ private slots:
         TVELKOptions o = valid();
         o.EditorFontName = QStringLiteral("Courier New");
         TOptionsDlg dlg(o);
-        const QString shown = QFontInfo(QFont(o.EditorFontName)).family();
+        // The face the editor draws with, which a lookup of the bare name need not give.
+        const QString shown = EditorFont(o.EditorFontName, o.EditorFontSize).family();
         if (TOptionsDlg::EditorFonts().contains(o.EditorFontName, Qt::CaseInsensitive))
             QCOMPARE(dlg.cbFontName->currentText().toLower(), o.EditorFontName.toLower());
         else if (TOptionsDlg::EditorFonts().contains(shown))
