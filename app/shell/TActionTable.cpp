@@ -84,6 +84,7 @@ const TActionSpec kActionTable[] = {
     {"actWindowArrange", "&Arrange All", "", "Arrange window icons"},
     {"actWindowMinimizeAll", "&Minimize All", "", "Minimize all windows"},
     {"actWindowCloseAll", "C&lose All", "", "Close all windows"},
+    {"actWindowTabbed", "Ta&bbed Windows", "", "Show the windows as tabs"},
     {"actWindowNext", "&Next", "", "Next window"},
     {"actWindowPrevious", "&Previous", "", "Previous window"},
     {"actWindowWindows", "&Windows", "", "Windows list"},

@@ -56,6 +56,13 @@ namespace {
 
 const QString kUntitled = QStringLiteral("Untitled");
 
+// The option's value, kept with the preferences in the settings store.
+const QString kTabbedWindowsValue = QStringLiteral("TabbedWindows");
+
+const QStringList kArrangingActions = {QStringLiteral("actWindowCascade"), QStringLiteral("actWindowTileHor"),
+                                       QStringLiteral("actWindowTileVer"), QStringLiteral("actWindowArrange"),
+                                       QStringLiteral("actWindowMinimizeAll")};
+
 const char* const kSqlServerToolActions[] = {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler",
                                              "actToolsImportExport", "actToolsClientNetwork"};
 
@@ -179,6 +186,7 @@ TVELKMain::TVELKMain(QStringList commandLineFiles, TServerAvailability availabil
     readClipboard();
 
     ApplyOptions();
+    applyTabbedWindows(RegReadBool(QMApp().RegistryRoot, TVELKOptions::RegistryKey(), kTabbedWindowsValue, false));
     mru_.Load();
     mruScripts_.Load();
     placeInitially();
@@ -223,7 +231,8 @@ void TVELKMain::createActions()
     // toolbar's blank-file action keeps the key only for display.
     act("actFileNewSimple")->setShortcutContext(Qt::WidgetShortcut);
     for (const char* name : kPageActions) act(name)->setCheckable(true);
-    for (const char* name : {"actViewStandardToolbar", "actViewScriptToolbar", "actViewToolsToolbar", "actViewStatusBar"})
+    for (const char* name : {"actViewStandardToolbar", "actViewScriptToolbar", "actViewToolsToolbar", "actViewStatusBar",
+                             "actWindowTabbed"})
         act(name)->setCheckable(true);
     addActions(QList<QAction*>(actions_.begin(), actions_.end()));
 }
@@ -300,7 +309,8 @@ void TVELKMain::createMenus()
 
     QMenu* windowMenu = menu(bar, "actWindow");
     add(windowMenu, {"actWindowCascade", "actWindowTileHor", "actWindowTileVer", "actWindowArrange", "",
-                     "actWindowMinimizeAll", "actWindowCloseAll", "", "actWindowNext", "actWindowPrevious", ""});
+                     "actWindowMinimizeAll", "actWindowCloseAll", "", "actWindowTabbed", "", "actWindowNext",
+                     "actWindowPrevious", ""});
     mnuWindows_ = menu(windowMenu, "actWindowWindows");
     windowMenu->addMenu(mnuWindows_);
     connect(mnuWindows_, &QMenu::aboutToShow, this, &TVELKMain::fillWindowsMenu);
@@ -309,6 +319,9 @@ void TVELKMain::createMenus()
     add(help, {"actHelpContents", "actHelpTipOfTheDay", "", "actHelpOnTheWeb", "actHelpSendEmail", "", "actHelpAbout"});
 
     for (QMenu* m : {file, edit, view, script, tools, windowMenu, help}) bar->addMenu(m);
+    // A hint shown while a menu was open goes with it.
+    for (QMenu* m : bar->findChildren<QMenu*>())
+        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
 }
 
 void TVELKMain::createToolbars()
@@ -480,6 +493,7 @@ void TVELKMain::connectActions()
     on("actWindowArrange", [this] { ArrangeIcons(); });
     on("actWindowMinimizeAll", [this] { MinimizeAll(); });
     on("actWindowCloseAll", [this] { CloseAll(); });
+    on("actWindowTabbed", [this] { SetTabbedWindows(act("actWindowTabbed")->isChecked()); });
     on("actWindowNext", [this] { mdi_->activateNextSubWindow(); });
     on("actWindowPrevious", [this] { mdi_->activatePreviousSubWindow(); });
 
@@ -599,10 +613,13 @@ void TVELKMain::UpdateActions()
 {
     if (!mdi_) return;
     const auto states = ComputeActionStates(CurrentState());
+    // Tabs are neither cascaded, tiled nor minimized.
+    const bool tabbed = TabbedWindows();
     for (const auto& [name, state] : states) {
         QAction* a = actions_.value(name);
         if (!a) continue;
-        if (a->isEnabled() != state.Enabled) a->setEnabled(state.Enabled);
+        const bool enabled = state.Enabled && !(tabbed && kArrangingActions.contains(name));
+        if (a->isEnabled() != enabled) a->setEnabled(enabled);
         if (state.Checkable && a->isChecked() != state.Checked) a->setChecked(state.Checked);
     }
 }
@@ -669,6 +686,25 @@ void TVELKMain::ApplyOptions()
     mruScripts_.SetMaximum(o.MaxMRU);
     for (TShellChild* c : Children()) c->ApplyOptions();
 }
+
+void TVELKMain::applyTabbedWindows(bool on)
+{
+    mdi_->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (on) {
+        mdi_->setDocumentMode(true);
+        mdi_->setTabsClosable(true);
+        mdi_->setTabsMovable(true);
+    }
+    act("actWindowTabbed")->setChecked(on);
+}
+
+void TVELKMain::SetTabbedWindows(bool on)
+{
+    applyTabbedWindows(on);
+    RegWriteBool(QMApp().RegistryRoot, TVELKOptions::RegistryKey(), kTabbedWindowsValue, on);
+}
+
+bool TVELKMain::TabbedWindows() const { return mdi_->viewMode() == QMdiArea::TabbedView; }
 
 void TVELKMain::ShowPreferences()
 {

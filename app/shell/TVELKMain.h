@@ -91,6 +91,9 @@ public:
     void ArrangeIcons();
     void OpenRecent(bool scripts, const QString& path);
     void ShowPreferences();
+    // The MDI children as tabs (kept in the settings store) or as windows.
+    void SetTabbedWindows(bool on);
+    bool TabbedWindows() const;
     void ShowTipOfTheDay();
     // Opens each dropped file, and the files of each dropped folder, as command files.
     void OpenDroppedFiles(const QStringList& paths);
@@ -137,6 +140,7 @@ private:
     void editCommand(const char* name);
     void placeInitially();
     void describeSqlServerTools();
+    void applyTabbedWindows(bool on);
 
     QStringList commandLineFiles_;
     TServerAvailability availability_;

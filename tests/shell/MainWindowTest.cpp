@@ -765,6 +765,43 @@ private slots:
         QVERIFY(act("actToolsProfiler")->toolTip().endsWith(QStringLiteral("Not available: actToolsProfiler")));
     }
 
+    void tabbedWindowsAreAKeptOptionOffByDefault()
+    {
+        {
+            TVELKMain& m = makeMain();
+            QVERIFY(!m.TabbedWindows());
+            QCOMPARE(m.MdiArea()->viewMode(), QMdiArea::SubWindowView);
+            QVERIFY(!act("actWindowTabbed")->isChecked());
+            m.AddChild(new test::FakeCommandFile(QStringLiteral("/x/a.qvx")));
+            trigger("actWindowTabbed");
+            QCOMPARE(m.MdiArea()->viewMode(), QMdiArea::TabbedView);
+            m.UpdateActions();
+            // Tabs are not arranged as windows are.
+            QVERIFY(!act("actWindowCascade")->isEnabled());
+            QVERIFY(!act("actWindowMinimizeAll")->isEnabled());
+            QVERIFY(act("actWindowCloseAll")->isEnabled());
+            main_.reset();
+        }
+        TVELKMain& m = makeMain();
+        QVERIFY(m.TabbedWindows());
+        QVERIFY(act("actWindowTabbed")->isChecked());
+        trigger("actWindowTabbed");
+        QCOMPARE(m.MdiArea()->viewMode(), QMdiArea::SubWindowView);
+        QVERIFY(!RegReadBool(QMApp().RegistryRoot, TVELKOptions::RegistryKey(), QStringLiteral("TabbedWindows"), true));
+    }
+
+    void aMenusHintGoesWhenTheMenuCloses()
+    {
+        TVELKMain& m = makeMain();
+        for (const char* name : {"actFile", "actFileRecentFiles", "actWindowWindows", "actTools"}) {
+            m.statusBar()->showMessage(QStringLiteral("Save current command file"));
+            QMenu* menu = act(name)->menu();
+            QVERIFY2(menu, name);
+            emit menu->aboutToHide();
+            QVERIFY2(m.statusBar()->currentMessage().isEmpty(), name);
+        }
+    }
+
     void docksContextMenuListsTheThreeToolbars()
     {
         TVELKMain& m = makeMain();
