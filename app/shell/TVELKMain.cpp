@@ -499,7 +499,15 @@ void TVELKMain::connectActions()
 
     on("actHelpContents", [this] { RequestHelp(0, this); });
     on("actHelpTipOfTheDay", [this] { ShowTipOfTheDay(); });
-    on("actHelpOnTheWeb", [] { OpenWebAddress(QMApp().WebAddress); });
+    on("actHelpOnTheWeb", [] {
+        // Failures are told here: the desktop's opener would only write them to standard error.
+        const QString address = QMApp().WebAddress;
+        const QString message = QStringLiteral("Unable to open '%1'.").arg(WebAddressUrl(address));
+        if (const QString problem = DesktopOpenProblem(QStringLiteral("http"), TDesktopProbe::System()); !problem.isEmpty())
+            throw EQMException(message, EQMException::Warning, problem);
+        if (!OpenWebAddress(address))
+            throw EQMException(message, EQMException::Warning, QStringLiteral("The desktop could not open the address."));
+    });
     on("actHelpSendEmail", [] { SendSupportEmail(); });
     on("actHelpAbout", [&hooks] {
         if (hooks.ShowAbout) hooks.ShowAbout();
