@@ -314,23 +314,23 @@ QWidget* TChildFile::buildConnectionPage()
     cbServerName_->setObjectName(QStringLiteral("cbServerName"));
     cbServerName_->setEditable(true);
     cbServerName_->setInsertPolicy(QComboBox::NoInsert);
-    cbServerName_->setMinimumWidth(150);
+    cbServerName_->setMinimumWidth(200);
     cbServerName_->setMaximumWidth(300);
     cbWindowsAuthentication_ = trueFalseBox(page);
     cbWindowsAuthentication_->setObjectName(QStringLiteral("cbWindowsAuthentication"));
     txtUsername_ = new QLineEdit(page);
     txtUsername_->setObjectName(QStringLiteral("txtUsername"));
-    txtUsername_->setMinimumWidth(150);
+    txtUsername_->setMinimumWidth(200);
     txtUsername_->setMaximumWidth(300);
     txtPassword_ = new QLineEdit(page);
     txtPassword_->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword_->setMinimumWidth(150);
+    txtPassword_->setMinimumWidth(200);
     txtPassword_->setMaximumWidth(300);
     MakeStarPasswordEdit(txtPassword_);
     cbDatabaseName_ = new QComboBox(page);
     cbDatabaseName_->setObjectName(QStringLiteral("cbDatabaseName"));
     cbDatabaseName_->setEditable(false);
-    cbDatabaseName_->setMinimumWidth(150);
+    cbDatabaseName_->setMinimumWidth(200);
     cbDatabaseName_->setMaximumWidth(300);
 
     auto* lblServer = new QLabel(QStringLiteral("Serve&r Name"), page);
