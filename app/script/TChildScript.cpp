@@ -12,6 +12,7 @@
 #include "app/shell/messages/QMMessage.h"
 #include "app/support/EQMException.h"
 #include "app/support/QMApplication.h"
+#include "app/support/QMEditorFont.h"
 #include "app/support/QMDialogKeys.h"
 #include "app/support/QMPlacement.h"
 #include "app/support/QMRegistry.h"
@@ -231,10 +232,7 @@ void TChildScript::updateNote()
 void TChildScript::ApplyOptions()
 {
     const TVELKOptions& o = VELKOptions();
-    QFont font(o.EditorFontName);
-    font.setPointSize(o.EditorFontSize > 0 ? o.EditorFontSize : 8);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
+    const QFont font = EditorFont(o.EditorFontName, o.EditorFontSize);
     // A font change is no change of the script.
     suppressChange_ = true;
     editor_->SetEditorFont(font);
