@@ -18,7 +18,8 @@ const char kHelp[] =
     "scripts its objects with its switches, and writes the script to OUT.sql (replaced only\n"
     "when the whole script is there) or to standard output. A snapshot server named with a\n"
     "relative path (\"file:shop.snapshot\") is found beside the command file. Progress goes\n"
-    "to standard error when it is a terminal.\n"
+    "to standard error when it is a terminal; what the script leaves out of the source goes\n"
+    "there always, as warnings.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.sql  write the script to this file (\"-\" for standard output)\n"
@@ -43,15 +44,19 @@ int RunGenerate(const QStringList& arguments)
         loadOptions();
         const std::unique_ptr<TCmdFile> file = loadCommandFile(args.positional.first());
         QString resultPath;
+        ScriptNotes notes;
         {
             TerminalProgress progress;
             progress.message(QStringLiteral("Generating script. Please wait..."));
             resultPath = Generate(
                 *file, [&progress](int percent) { progress.percent(percent); },
-                [&progress](const QString& message) { progress.message(message); });
+                [&progress, &notes](const QString& message) {
+                    if (!notes.take(message)) progress.message(message);
+                });
             progress.percent(100);
             progress.message(QStringLiteral("Script generation succeeded."));
         }
+        notes.print("generate");
         QFile result(resultPath);
         if (!result.open(QIODevice::ReadOnly))
             throw EQMException(QStringLiteral("Unable to read file '%1': %2").arg(resultPath, result.errorString()),
