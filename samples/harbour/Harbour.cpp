@@ -200,6 +200,7 @@ Server harbourServer() {
     s.login = "HARBOUR\\master";
     s.logins = {{"HARBOUR\\master", "Harbour", "us_english", true, false, false},
                 {"harbourmaster", "Harbour", "us_english", false, false, false},
+                {"sa", "master", "us_english", false, false, false},
                 {"pilot", "Harbour", "British", false, false, false}};
     s.databases = {result};
     return s;

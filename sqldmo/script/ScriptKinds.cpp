@@ -25,6 +25,18 @@ Group groupOfKind(ObjectKind kind) {
     return Group::Table;
 }
 
+std::string_view pluralOf(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Sequence: return "sequences";
+        case ObjectKind::Synonym: return "synonyms";
+        case ObjectKind::TableType: return "table types";
+        case ObjectKind::XmlSchemaCollection: return "XML schema collections";
+        case ObjectKind::PartitionFunction: return "partition functions";
+        case ObjectKind::PartitionScheme: return "partition schemes";
+        default: return "such objects";
+    }
+}
+
 // "datetime2(3)" as [datetime2](3): the type name quoted, its length or scale as it is.
 std::string parameterType(const std::string& text) {
     const auto open = text.find('(');
@@ -93,6 +105,11 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
     e.group = groupOfKind(p.ref.kind);
     e.rank = p.rank;
     e.label = tt;
+    if (sw_.only70) {
+        e.comment = "-- Left out for SQL Server 7.0, which has no " + std::string(pluralOf(p.ref.kind)) + ": " + tt + "." + nl_;
+        addCreate(std::move(e));
+        return;
+    }
     e.header = tt;
     std::string statement, missing;  // the CREATE, and the test that the object is not there
     switch (p.ref.kind) {

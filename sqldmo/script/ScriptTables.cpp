@@ -176,6 +176,9 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         }
         if (collationLeftOut)
             e.comment += "-- Left out for SQL Server 7.0, which has no column collations: the COLLATE clauses." + nl_;
+        if (sw_.only70 && !t.partitioning.empty())
+            e.comment += "-- Left out for SQL Server 7.0, which has no partitioning: the placement on partition scheme " +
+                         quote::commentText(quote::identifier(t.partitioning.scheme)) + "." + nl_;
         std::string b = "CREATE TABLE " + tn + " (" + nl_;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             b += lines[i];
@@ -183,7 +186,7 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
             b += nl_;
         }
         b += ')';
-        b += dataSpaceClause(t.fileGroup, t.partitioning);
+        b += dataSpaceClause(t.fileGroup, sw_.only70 ? model::PartitionPlacement{} : t.partitioning);
         if (largeObjects && !t.textFileGroup.empty() && t.partitioning.empty()) b += " TEXTIMAGE_ON " + quote::identifier(t.textFileGroup);
         b += nl_;
         e.batches.push_back(std::move(b));
@@ -256,12 +259,12 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 s += "ALTER TABLE " + tn + " ADD ";
                 if (!k.name.empty()) s += "CONSTRAINT " + quote::identifier(k.name) + ' ';
                 s += std::string(kind) + ' ' + clustering + " (" + keyColumns(k.columns) + ')';
-                s += indexOptions(false, k.fillFactor, false, false) + dataSpaceClause(k.fileGroup, k.partitioning) + nl_;
+                s += indexOptions(false, k.fillFactor, false, false) + dataSpaceClause(k.fileGroup, sw_.only70 ? model::PartitionPlacement{} : k.partitioning) + nl_;
                 props.push_back({"constraint", k.name, &k.properties});
             } else if (sw_.keyIndexes && !k.name.empty()) {
                 s += std::string("CREATE UNIQUE ") + clustering + " INDEX " + quote::identifier(k.name) + " ON " + tn +
                      " (" + keyColumns(k.columns) + ')';
-                s += indexOptions(false, k.fillFactor, false, false) + dataSpaceClause(k.fileGroup, k.partitioning) + nl_;
+                s += indexOptions(false, k.fillFactor, false, false) + dataSpaceClause(k.fileGroup, sw_.only70 ? model::PartitionPlacement{} : k.partitioning) + nl_;
                 props.push_back({"index", k.name, &k.properties});
             }
         };
@@ -344,7 +347,7 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 s += ix.clustered ? "CLUSTERED" : "NONCLUSTERED";
                 s += " INDEX " + quote::identifier(ix.name) + " ON " + tn + " (" + keyColumns(ix.columns) + ')';
                 s += indexOptions(ix.padIndex, ix.fillFactor, ix.ignoreDupKey, ix.statisticsNoRecompute);
-                s += dataSpaceClause(ix.fileGroup, ix.partitioning) + nl_;
+                s += dataSpaceClause(ix.fileGroup, sw_.only70 ? model::PartitionPlacement{} : ix.partitioning) + nl_;
                 props.push_back({"index", ix.name, &ix.properties});
             }
         }
