@@ -27,19 +27,26 @@ using T = SqlType;
 
 // A sql_variant boundary value as a T-SQL literal of its base type (SQL_VARIANT_PROPERTY
 // BaseType): strings quoted (N'' for the Unicode ones), dates and times in ISO 8601 form
-// (CONVERT style 126), binary as 0x (style 1), numbers as they convert.
-std::string variantLiteralSql(const std::string& v) {
+// (CONVERT style 126 of the value cast to its own type first, so that the style applies),
+// binary as 0x (style 1), numbers as they convert. The types of 2008 (date, time, datetime2,
+// datetimeoffset) are named only in the text for 2008 and later: 2005 would not compile it.
+std::string variantLiteralSql(const std::string& v, bool types2008) {
     const std::string base = "CONVERT(sysname, SQL_VARIANT_PROPERTY(" + v + ", 'BaseType'))";
-    return "CASE WHEN " + v + " IS NULL THEN N'NULL'"
-           " WHEN " + base + " IN ('nchar', 'nvarchar') THEN N'N''' + REPLACE(CONVERT(nvarchar(4000), " + v +
-           "), N'''', N'''''') + N''''"
-           " WHEN " + base + " IN ('char', 'varchar', 'uniqueidentifier') THEN N'''' + REPLACE(CONVERT(nvarchar(4000), " +
-           v + "), N'''', N'''''') + N''''"
-           " WHEN " + base + " IN ('date', 'time', 'datetime', 'smalldatetime', 'datetime2', 'datetimeoffset')"
-           " THEN N'''' + CONVERT(nvarchar(40), " + v + ", 126) + N''''"
-           " WHEN " + base + " IN ('binary', 'varbinary') THEN CONVERT(nvarchar(4000), CONVERT(varbinary(8000), " + v +
+    auto iso = [&](const char* type) {
+        return " WHEN " + base + " = '" + type + "' THEN N'''' + CONVERT(nvarchar(40), CONVERT(" + type + ", " + v +
+               "), 126) + N''''";
+    };
+    std::string out = "CASE WHEN " + v + " IS NULL THEN N'NULL'"
+                      " WHEN " + base + " IN ('nchar', 'nvarchar') THEN N'N''' + REPLACE(CONVERT(nvarchar(4000), " + v +
+                      "), N'''', N'''''') + N''''"
+                      " WHEN " + base + " IN ('char', 'varchar', 'uniqueidentifier') THEN N'''' + REPLACE(CONVERT(nvarchar(4000), " +
+                      v + "), N'''', N'''''') + N''''";
+    out += iso("datetime") + iso("smalldatetime");
+    if (types2008) out += iso("date") + iso("time") + iso("datetime2") + iso("datetimeoffset");
+    out += " WHEN " + base + " IN ('binary', 'varbinary') THEN CONVERT(nvarchar(4000), CONVERT(varbinary(8000), " + v +
            "), 1)"
            " ELSE CONVERT(nvarchar(4000), " + v + ") END";
+    return out;
 }
 
 // The pieces of the "notscripted" query: one row per feature, on the object that has it
@@ -252,11 +259,13 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
     }
     // sys.partition_range_values: the boundaries in order (boundary_id from 1), as literals.
     {
+        auto text = [](bool types2008) {
+            return "SELECT v.function_id AS id, v.boundary_id AS boundary, " + variantLiteralSql("v.value", types2008) +
+                   " AS literal FROM sys.partition_range_values v WHERE v.parameter_id = 1 ORDER BY 1, 2";
+        };
         CatalogQuery s{"partitionvalues",
                        {{"id", T::Int}, {"boundary", T::Int}, {"literal", T::NVarChar, 4000}},
-                       "SELECT v.function_id AS id, v.boundary_id AS boundary, " + variantLiteralSql("v.value") +
-                           " AS literal FROM sys.partition_range_values v WHERE v.parameter_id = 1 ORDER BY 1, 2",
-                       {}, {}};
+                       text(false), {}, text(true)};
         versions()[std::string(s.tag)].firstMajor = 9;
         q.push_back(std::move(s));
     }
