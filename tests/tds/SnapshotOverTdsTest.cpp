@@ -251,5 +251,40 @@ TEST(SnapshotOverTds, OlderServersAreAskedOnlyForTheirViews) {
     }
 }
 
+// The catalogue of a 2019 database costs the same queries whatever the number of its
+// sequences, synonyms, table types and partition functions.
+TEST(SnapshotOverTds, LaterKindsCostTheSameQueriesWhateverTheirNumber) {
+    auto count = [](int n) {
+        auto server = sample::harbourServer();
+        auto& db = *server.databases.front();
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i);
+            model::Sequence q = db.sequences.front();
+            q.id = 1400000000 + i, q.name = "S" + k;
+            db.sequences.push_back(q);
+            model::Synonym y = db.synonyms.front();
+            y.id = 1500000000 + i, y.name = "Y" + k;
+            db.synonyms.push_back(y);
+            model::TableType t = db.tableTypes.front();
+            t.id = -1000 - i, t.name = "T" + k;
+            db.tableTypes.push_back(t);
+            model::PartitionFunction f = db.partitionFunctions.front();
+            f.name = "F" + k;
+            db.partitionFunctions.push_back(f);
+        }
+        Running run(std::make_shared<FixtureData>(server));
+        auto backend = run.open();
+        backend->databaseNames();
+        const std::int64_t before = backend->queriesSent();
+        auto got = backend->database("Harbour");
+        EXPECT_EQ(got->tableTypes.size(), static_cast<std::size_t>(n + 1));
+        EXPECT_EQ(got->sequences.size(), static_cast<std::size_t>(n + 2));  // the sample has two
+        return backend->queriesSent() - before;
+    };
+    const std::int64_t one = count(1);
+    EXPECT_EQ(one, count(300));
+    EXPECT_LE(one, 30);
+}
+
 }  // namespace
 }  // namespace tdstest
