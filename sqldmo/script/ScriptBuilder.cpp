@@ -66,25 +66,7 @@ namespace {
 // "[ThisDb].[dbo].[T]", but no other server or database): a table, view, procedure or function.
 ObjectRef synonymBase(const CatalogIndex& index, const model::Synonym& y) {
     std::vector<std::string> parts;
-    std::string_view text = y.baseObject;
-    for (std::size_t i = 0; i < text.size();) {
-        std::string part;
-        if (text[i] == '[') {
-            for (++i; i < text.size(); ++i) {
-                if (text[i] == ']') {
-                    if (i + 1 < text.size() && text[i + 1] == ']') { part += ']'; ++i; continue; }
-                    ++i;
-                    break;
-                }
-                part += text[i];
-            }
-        } else {
-            while (i < text.size() && text[i] != '.') part += text[i++];
-        }
-        parts.push_back(std::move(part));
-        if (i < text.size() && text[i] == '.') ++i;
-        else if (i < text.size()) return {};
-    }
+    if (!splitMultipartName(y.baseObject, parts)) return {};
     if (parts.empty() || parts.size() > 4) return {};
     if (parts.size() == 4 && !parts[0].empty()) return {};
     const std::string& name = parts.back();

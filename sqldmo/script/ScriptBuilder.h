@@ -53,6 +53,11 @@ std::string columnTypeText(const model::Column& c);
 // " ON [filegroup]", or nothing for the default filegroup.
 std::string dataSpaceClause(const std::string& fileGroup, const model::PartitionPlacement& partitioning);
 
+// The parts of a name of up to four parts ("[srv].[db].[dbo].[T]", "dbo.T", "[a]]b]"), without
+// their brackets; false when the text is not such a name (an unclosed bracket, a character
+// outside brackets that a plain name cannot hold, more than four parts, no last part).
+bool splitMultipartName(std::string_view text, std::vector<std::string>& parts);
+
 struct PlannedObject {
     ObjectRef ref;
     std::uint32_t rank = 0;

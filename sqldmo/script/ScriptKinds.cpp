@@ -1,5 +1,7 @@
 // Emitters for the kinds outside the seven (sequences, synonyms, table types, XML schema
 // collections, partition functions and schemes) and for the notes of what a script leaves out.
+#include <cctype>
+
 #include "sqldmo/script/Quoting.h"
 #include "sqldmo/script/ScriptBuilder.h"
 
@@ -23,6 +25,69 @@ Group groupOfKind(ObjectKind kind) {
         case ObjectKind::PartitionScheme: return Group::PartitionScheme;
     }
     return Group::Table;
+}
+
+// Values from the catalogue are written into statements as they are, so each is checked to be
+// what the catalogue gives for it (a snapshot file could hold anything): a number, a literal,
+// a type with its length.
+bool isNumber(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digits) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        const std::size_t exponent = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == exponent) return false;
+    }
+    return i == s.size();
+}
+
+bool isLiteral(std::string_view s) {
+    if (s == "NULL" || isNumber(s)) return true;
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        for (std::size_t i = 2; i < s.size(); ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+        return true;
+    }
+    if (!s.empty() && s[0] == 'N') s.remove_prefix(1);
+    if (s.size() < 2 || s.front() != '\'' || s.back() != '\'') return false;
+    for (std::size_t i = 1; i + 1 < s.size(); ++i)
+        if (s[i] == '\'') {
+            if (s[i + 1] != '\'' || i + 2 >= s.size()) return false;
+            ++i;
+        }
+    return true;
+}
+
+// "int", "nvarchar(20)", "decimal(10, 2)", "varbinary(max)".
+bool isTypeText(std::string_view s) {
+    const auto open = s.find('(');
+    const std::string_view name = s.substr(0, open);
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    if (open == std::string_view::npos) return true;
+    std::string_view inside = s.substr(open + 1);
+    if (inside.empty() || inside.back() != ')') return false;
+    inside.remove_suffix(1);
+    if (inside == "max") return true;
+    const auto comma = inside.find(',');
+    auto digits = [](std::string_view d) {
+        while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
+        if (d.empty()) return false;
+        for (char c : d)
+            if (c < '0' || c > '9') return false;
+        return true;
+    };
+    return digits(inside.substr(0, comma)) && (comma == std::string_view::npos || digits(inside.substr(comma + 1)));
 }
 
 std::string_view pluralOf(ObjectKind kind) {
@@ -55,6 +120,41 @@ std::string keyList(const std::vector<model::IndexColumn>& columns) {
 }
 
 }  // namespace
+
+bool splitMultipartName(std::string_view text, std::vector<std::string>& parts) {
+    parts.clear();
+    std::size_t i = 0;
+    while (true) {
+        std::string part;
+        if (i < text.size() && text[i] == '[') {
+            bool closed = false;
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == ']') {
+                    if (i + 1 < text.size() && text[i + 1] == ']') { part += ']'; ++i; continue; }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                part += text[i];
+            }
+            if (!closed) return false;
+        } else {
+            while (i < text.size() && text[i] != '.') {
+                const char c = text[i++];
+                const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                   c == '_' || c == '@' || c == '#' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+                if (!plain) return false;
+                part += c;
+            }
+        }
+        parts.push_back(std::move(part));
+        if (parts.size() > 4) return false;
+        if (i == text.size()) break;
+        if (text[i] != '.') return false;
+        ++i;
+    }
+    return !parts.back().empty();
+}
 
 std::string ScriptBuilder::tableTypeStatement(const model::TableType& t) const {
     std::vector<std::string> lines;
@@ -112,9 +212,19 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
     }
     e.header = tt;
     std::string statement, missing;  // the CREATE, and the test that the object is not there
+    // A definition that cannot be what a catalogue holds is said, not written.
+    auto unreadable = [&](Entry&& entry, std::string_view why) {
+        entry.header.clear();
+        notScripted(entry, tt, tt + ", whose definition cannot be scripted: " + std::string(why));
+        addCreate(std::move(entry));
+    };
     switch (p.ref.kind) {
         case ObjectKind::Sequence: {
             const auto& q = static_cast<const model::Sequence&>(o);
+            if (!isNumber(q.startValue) || !isNumber(q.increment) ||
+                (!q.minimumValue.empty() && !isNumber(q.minimumValue)) ||
+                (!q.maximumValue.empty() && !isNumber(q.maximumValue)))
+                return unreadable(std::move(e), "its numbers are not numbers");
             model::Column type;
             type.dataType = type.baseType = q.dataType;
             type.precision = q.precision;
@@ -132,7 +242,14 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
         }
         case ObjectKind::Synonym: {
             const auto& y = static_cast<const model::Synonym&>(o);
-            statement = "CREATE SYNONYM " + on + " FOR " + y.baseObject + nl_;
+            std::vector<std::string> parts;
+            if (!splitMultipartName(y.baseObject, parts)) return unreadable(std::move(e), "its base object is not a name");
+            statement = "CREATE SYNONYM " + on + " FOR ";
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (i) statement += '.';
+                if (!parts[i].empty()) quote::appendIdentifier(statement, parts[i]);
+            }
+            statement += nl_;
             missing = "OBJECT_ID(" + quote::unicode(on) + ", N'SN') IS NULL";
             break;
         }
@@ -151,6 +268,9 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
         }
         case ObjectKind::PartitionFunction: {
             const auto& f = static_cast<const model::PartitionFunction&>(o);
+            bool readable = isTypeText(f.parameterType);
+            for (const auto& b : f.boundaries) readable = readable && isLiteral(b);
+            if (!readable) return unreadable(std::move(e), "its type or boundary values are not what a catalogue gives");
             statement = "CREATE PARTITION FUNCTION " + quote::identifier(f.name) + " (" + parameterType(f.parameterType) +
                         ") AS RANGE " + (f.rangeRight ? "RIGHT" : "LEFT") + " FOR VALUES (";
             for (std::size_t i = 0; i < f.boundaries.size(); ++i) statement += (i ? ", " : "") + f.boundaries[i];

@@ -222,3 +222,41 @@ TEST(ScriptKinds, NotScriptedFeaturesAreSaid) {
     once(keys, "-- Not scripted: system-versioned temporal table");
     EXPECT_EQ(keys.find("CLR assembly"), std::string::npos);
 }
+
+// A definition no catalogue could hold (a snapshot file can hold anything) is never written
+// into a statement: the script says it is not scripted instead.
+TEST(ScriptKinds, DefinitionsThatCannotComeFromACatalogueAreNotWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(model::Database&)> spoil;
+        script::TransferObject chosen;
+    };
+    const std::vector<Case> cases = {
+        {"synonym base", [](model::Database& db) { db.synonyms[0].baseObject = "[ops].[Berths]\nGO\nDROP TABLE x"; },
+         {"vwQuays", model::ObjectType::View, "dbo"}},
+        {"unclosed bracket", [](model::Database& db) { db.synonyms[0].baseObject = "[ops].[Berths"; },
+         {"vwQuays", model::ObjectType::View, "dbo"}},
+        {"sequence start", [](model::Database& db) { db.sequences[0].startValue = "1 DROP TABLE x"; },
+         {"Berths", model::ObjectType::UserTable, "ops"}},
+        {"boundary", [](model::Database& db) { db.partitionFunctions[0].boundaries[1] = "'a') DROP TABLE x --'"; },
+         {"Calls", model::ObjectType::UserTable, "ops"}},
+        {"parameter type", [](model::Database& db) { db.partitionFunctions[0].parameterType = "int) DROP TABLE x --"; },
+         {"Calls", model::ObjectType::UserTable, "ops"}},
+    };
+    for (const auto& c : cases) {
+        auto db = harbourLike();
+        c.spoil(*db);
+        Notes notes;
+        const std::string s = run(db, {c.chosen}, kCreate, false, &notes);
+        EXPECT_EQ(s.find("DROP TABLE x\n"), std::string::npos) << c.what << "\n" << s;
+        EXPECT_NE(s.find(", whose definition cannot be scripted: "), std::string::npos) << c.what << "\n" << s;
+        bool noted = false;
+        for (const auto& m : notes.messages) noted = noted || m.rfind("Not scripted: ", 0) == 0;
+        EXPECT_TRUE(noted) << c.what;
+    }
+    // A synonym's base is written with its parts quoted again, empty parts kept.
+    auto db = harbourLike();
+    db->synonyms[0].baseObject = "Srv..[dbo].[We]]ird]";
+    EXPECT_NE(run(db, {{"vwQuays", model::ObjectType::View, "dbo"}}, kCreate).find("CREATE SYNONYM [dbo].[Quays] FOR [Srv]..[dbo].[We]]ird]\n"),
+              std::string::npos);
+}
