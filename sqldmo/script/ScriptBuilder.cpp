@@ -203,7 +203,8 @@ void ScriptBuilder::plan(const std::vector<ObjectRef>& chosen) {
         for (ObjectRef u : collectUses(index_, sw_, p.ref, false))
             if (isPlanned(u.object)) p.uses.push_back(u);
     }
-    for (const auto& [kind, user] : alsoPlanned_) {
+    // A script for SQL Server 7.0 leaves them out, with a comment each (ScriptKinds.cpp).
+    for (const auto& [kind, user] : sw_.only70 ? decltype(alsoPlanned_){} : alsoPlanned_) {
         ScriptNote n;
         n.kind = ScriptNote::Kind::AlsoScripted;
         n.object = std::string(kindTitle(user.kind)) + ' ' + headerName(user.object->owner, user.object->name);

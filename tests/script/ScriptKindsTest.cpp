@@ -260,3 +260,29 @@ TEST(ScriptKinds, DefinitionsThatCannotComeFromACatalogueAreNotWritten) {
     EXPECT_NE(run(db, {{"vwQuays", model::ObjectType::View, "dbo"}}, kCreate).find("CREATE SYNONYM [dbo].[Quays] FOR [Srv]..[dbo].[We]]ird]\n"),
               std::string::npos);
 }
+
+// SQL Server 7.0 has none of these kinds nor partitioning: a script for it leaves them out
+// with a comment, and the table lands on its filegroup.
+TEST(ScriptKinds, Only70LeavesThemOut) {
+    auto db = harbourLike();
+    Notes notes;
+    const std::string s = run(db, {{"Calls", model::ObjectType::UserTable, "ops"}}, kCreate, false, &notes);
+    const std::string s70 = [&] {
+        model::Server server;
+        server.databases = {db};
+        script::TransferSettings settings;
+        settings.objects = {{"Calls", model::ObjectType::UserTable, "ops"}};
+        settings.scriptType = kCreate;
+        settings.script2Type = script::flags2::Only70;
+        script::ScriptOptions options;
+        options.newline = "\n";
+        return script::scriptTransfer(server, *db, settings, options, &notes);
+    }();
+    EXPECT_NE(s.find("CREATE PARTITION SCHEME"), std::string::npos);
+    EXPECT_EQ(s70,
+              "-- Left out for SQL Server 7.0, which has no partition functions: Partition Function [pfByYear].\n\n"
+              "-- Left out for SQL Server 7.0, which has no partition schemes: Partition Scheme [psByYear].\n\n"
+              "-- Left out for SQL Server 7.0, which has no partitioning: the placement on partition scheme [psByYear].\n"
+              "CREATE TABLE [ops].[Calls] (\n\t[CallID] [int] NOT NULL,\n\t[Arrived] [date] NOT NULL\n)\nGO\n\n");
+    EXPECT_EQ(notes.messages.size(), 2u);  // the two of the first script, none of the second
+}
