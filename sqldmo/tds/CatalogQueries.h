@@ -42,6 +42,9 @@ struct QueryVersions {
     std::vector<std::pair<int, std::string>> later;
 };
 
+// The version rules of the query with this tag, to be set by the code that appends the query
+// to its list (while the lists are made).
+QueryVersions& queryVersionsOf(std::string_view tag);
 // The version rules of the query with this tag; nullptr when it has only its three texts.
 const QueryVersions* queryVersions(std::string_view tag);
 // Whether a server of this major version is sent the query.

@@ -90,6 +90,8 @@ std::map<std::string, QueryVersions, std::less<>>& versions() {
 
 }  // namespace
 
+QueryVersions& queryVersionsOf(std::string_view tag) { return versions()[std::string(tag)]; }
+
 const QueryVersions* queryVersions(std::string_view tag) {
     databaseQueries();  // fills the rules
     auto it = versions().find(tag);
@@ -117,7 +119,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " CONVERT(int, s.is_cycling) AS iscycling, CONVERT(int, s.is_cached) AS iscached, s.cache_size AS cachesize"
                        " FROM sys.sequences s ORDER BY s.object_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 11;
+        queryVersionsOf(s.tag).firstMajor = 11;
         q.push_back(std::move(s));
     }
     // The tables whose defaults and checks call NEXT VALUE FOR a sequence: the dependencies
@@ -133,7 +135,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " JOIN sys.sequences s ON s.object_id = d.referenced_id"
                        " WHERE o.type IN ('U', 'D', 'C') ORDER BY 1, 2",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 11;
+        queryVersionsOf(s.tag).firstMajor = 11;
         q.push_back(std::move(s));
     }
     // sys.synonyms (2005 and later): base_object_name is nvarchar(1035), up to four quoted parts.
@@ -144,7 +146,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        "SELECT s.object_id AS id, OWNER(s.schema_id) AS owner, s.name, s.base_object_name AS baseobject"
                        " FROM sys.synonyms s ORDER BY s.object_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // sys.table_types (2008 and later): the type, and the object that holds its columns,
@@ -155,7 +157,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        "SELECT tt.user_type_id AS id, OWNER(tt.schema_id) AS owner, tt.name, tt.type_table_object_id AS tableid"
                        " FROM sys.table_types tt ORDER BY tt.user_type_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 10;
+        queryVersionsOf(s.tag).firstMajor = 10;
         q.push_back(std::move(s));
     }
     // The columns of table types: sys.columns of type_table_object_id, with sys.identity_columns,
@@ -179,7 +181,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " LEFT JOIN sys.computed_columns cc ON cc.object_id = c.object_id AND cc.column_id = c.column_id"
                        " ORDER BY c.object_id, c.column_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 10;
+        queryVersionsOf(s.tag).firstMajor = 10;
         q.push_back(std::move(s));
     }
     // Keys and indexes of table types, one row per key column (sys.indexes, sys.index_columns
@@ -199,7 +201,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " JOIN sys.index_columns ic ON ic.object_id = i.object_id AND ic.index_id = i.index_id AND ic.key_ordinal > 0"
                        " WHERE i.type IN (1, 2) ORDER BY i.object_id, i.index_id, ic.key_ordinal",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 10;
+        queryVersionsOf(s.tag).firstMajor = 10;
         q.push_back(std::move(s));
     }
     {
@@ -211,7 +213,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " FROM sys.table_types tt JOIN sys.check_constraints ck ON ck.parent_object_id = tt.type_table_object_id"
                        " ORDER BY ck.parent_object_id, ck.object_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 10;
+        queryVersionsOf(s.tag).firstMajor = 10;
         q.push_back(std::move(s));
     }
     // sys.xml_schema_collections (2005 and later), but for sys.sys; the schemas come from
@@ -224,7 +226,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " FROM sys.xml_schema_collections x WHERE x.schema_id <> SCHEMA_ID('sys')"
                        " ORDER BY x.xml_collection_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // Typed xml columns of tables and table types: sys.columns.xml_collection_id (0 for untyped
@@ -238,7 +240,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " FROM sys.columns c JOIN sys.xml_schema_collections x ON x.xml_collection_id = c.xml_collection_id"
                        " WHERE c.xml_collection_id <> 0 ORDER BY c.object_id, c.column_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // sys.partition_functions with the type of their one parameter (sys.partition_parameters,
@@ -254,7 +256,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " JOIN sys.partition_parameters pp ON pp.function_id = pf.function_id AND pp.parameter_id = 1"
                        " ORDER BY pf.function_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // sys.partition_range_values: the boundaries in order (boundary_id from 1), as literals.
@@ -266,7 +268,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
         CatalogQuery s{"partitionvalues",
                        {{"id", T::Int}, {"boundary", T::Int}, {"literal", T::NVarChar, 4000}},
                        text(false), {}, text(true)};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // sys.partition_schemes with their function and their filegroups in partition order
@@ -282,7 +284,7 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " JOIN sys.data_spaces fg ON fg.data_space_id = dds.data_space_id"
                        " ORDER BY ps.data_space_id, dds.destination_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // Heaps, clustered and other indexes placed on a partition scheme (sys.indexes.data_space_id
@@ -299,17 +301,17 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
                        " AND ic.partition_ordinal = 1"
                        " ORDER BY i.object_id, i.index_id",
                        {}, {}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
     // What the database has that no script reproduces, by version (see the pieces above).
     {
         const std::string clr = kClr;
         CatalogQuery s{"notscripted", {{"id", T::Int}, {"what", T::NVarChar, 400}}, clr + kOrder, {}, {}};
-        versions()[std::string(s.tag)].later = {{12, clr + kMemoryOptimized + kOrder},
+        queryVersionsOf(s.tag).later = {{12, clr + kMemoryOptimized + kOrder},
                    {13, clr + kMemoryOptimized + kTemporalAndEncrypted + kOrder},
                    {16, clr + kMemoryOptimized + kTemporalAndEncrypted + kLedger + kOrder}};
-        versions()[std::string(s.tag)].firstMajor = 9;
+        queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
 }
