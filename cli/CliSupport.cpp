@@ -220,6 +220,29 @@ void TerminalProgress::finish()
     drawn_ = false;
 }
 
+bool ScriptNotes::take(const QString& message)
+{
+    if (message.startsWith(QLatin1String("Not scripted: "))) {
+        lines_ << QStringLiteral("warning: ") + message;
+        ++warnings_;
+        return true;
+    }
+    if (message.startsWith(QLatin1String("Also scripted: "))) {
+        lines_ << QStringLiteral("note: ") + message;
+        return true;
+    }
+    return false;
+}
+
+void ScriptNotes::print(const char* command) const
+{
+    for (const QString& line : lines_) printError(command, line);
+    if (warnings_ > 0)
+        printError(command, warnings_ == 1 ? QStringLiteral("1 warning: the script leaves out a feature of the source.")
+                                           : QStringLiteral("%1 warnings: the script leaves out features of the source.")
+                                                 .arg(warnings_));
+}
+
 // ---- passwords and names -----------------------------------------------------------------------
 
 QString readPassword(const QString& user)

@@ -87,6 +87,21 @@ private:
     QString message_;
 };
 
+// The notes a script run sends among its messages: "Not scripted: ..." (a warning, counted) and
+// "Also scripted: ..." (a note). take() keeps them, print() writes them to stderr once progress
+// is finished, as "tavilc: <command>: warning: ..." lines and a count.
+class ScriptNotes {
+public:
+    // True when the message is a note (kept); false for progress.
+    bool take(const QString& message);
+    int warnings() const { return warnings_; }
+    void print(const char* command) const;
+
+private:
+    QStringList lines_;
+    int warnings_ = 0;
+};
+
 // The password of a login: from a prompt without echo when stdin is a terminal, otherwise the
 // first line of stdin (its line end removed). Never from the command line.
 QString readPassword(const QString& user);

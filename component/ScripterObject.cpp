@@ -277,6 +277,10 @@ void ScripterObject::statusMessage(const std::string& message) {
     raiseMessage(message + "...");
 }
 
+// Notes of the script go out as they are, so that a listener tells them from progress by
+// their start ("Not scripted: ", "Also scripted: ").
+void ScripterObject::scriptNote(const std::string& message) { raiseMessage(message); }
+
 void ScripterObject::scriptTransferPercentComplete(const std::string&, std::int32_t percent) {
     checkCancel();
     lastPercent_ = relayedPercent(percent, dataWanted_, transferShare_);

@@ -72,7 +72,7 @@ std::shared_ptr<Database> makeSyntheticDatabase(const SynthOptions& o) {
             }
         }
 
-        table.primaryKey = KeyConstraint{"PK_" + table.name, true, true, 90, "", {{"Id", false}}, {}};
+        table.primaryKey = KeyConstraint{"PK_" + table.name, true, true, 90, "", {{"Id", false}}, {}, {}};
         // References go to the tables just before this one, so the graph is deep but acyclic.
         for (int r = 1; r <= o.foreignKeysPerTable; ++r) {
             const int parent = t - r;

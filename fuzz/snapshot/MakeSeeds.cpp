@@ -58,8 +58,8 @@ Server tinyServer() {
     customer.columns[2].precision = 10;
     customer.columns[2].scale = 2;
     customer.columns[1].properties = {{"Caption", Value::ofText(SqlType::VarChar, "Name")}};
-    customer.primaryKey = KeyConstraint{"PK_Customer", true, true, 0, "", {{"Id", false}}, {}};
-    customer.indexes = {Index{"IX_Customer_Name", false, false, false, false, false, 0, "", {{"Name", true}}, {}}};
+    customer.primaryKey = KeyConstraint{"PK_Customer", true, true, 0, "", {{"Id", false}}, {}, {}};
+    customer.indexes = {Index{"IX_Customer_Name", false, false, false, false, false, 0, "", {{"Name", true}}, {}, {}}};
     customer.checks = {CheckConstraint{"CK_Customer_Balance", "([Balance] >= 0)", "Balance", false, false, {}}};
     customer.permissions = {{Permission::Action::Grant, "SELECT", "public", "", false}};
     Trigger audit;

@@ -35,6 +35,9 @@ const SchemaObject* Database::findById(ObjectId id) const {
     if (auto* o = byId(rules, id)) return o;
     if (auto* o = byId(types, id)) return o;
     if (auto* o = byId(functions, id)) return o;
+    if (auto* o = byId(sequences, id)) return o;
+    if (auto* o = byId(synonyms, id)) return o;
+    if (auto* o = byId(tableTypes, id)) return o;
     for (const auto& t : tables)
         if (auto* o = byId(t.triggers, id)) return o;
     return nullptr;

@@ -59,6 +59,9 @@ struct SchemaObject {
     std::vector<ObjectId> dependsOn;  // ids of objects of the same database this one uses, as the catalogue records them
     std::vector<Permission> permissions;
     std::vector<ExtendedProperty> properties;
+    // Features of the object the scripter does not reproduce, as a reader found them
+    // ("system-versioned temporal table"...); the script says so at the object.
+    std::vector<std::string> notScripted;
 
     friend bool operator==(const SchemaObject&, const SchemaObject&) = default;
 };
@@ -92,10 +95,21 @@ struct Column {
     std::string boundRule;              // a rule bound with sp_bindrule: "owner.name", empty when none
     std::vector<ExtendedProperty> properties;
     std::string dataTypeSchema;         // schema of a user-defined type (2005 and later); empty for system types and on 2000
+    std::string xmlSchemaCollection;  // typed xml: its XML schema collection, "owner.name"; empty otherwise
+    bool xmlDocument = false;         // typed xml holding DOCUMENT (one root) rather than CONTENT
 
     bool isComputed() const noexcept { return !computedText.empty(); }
 
     friend bool operator==(const Column&, const Column&) = default;
+};
+
+// Where a table or index partitioned over a scheme lives: ON [scheme] ([column]).
+struct PartitionPlacement {
+    std::string scheme;  // empty: not partitioned
+    std::string column;
+
+    bool empty() const noexcept { return scheme.empty(); }
+    friend bool operator==(const PartitionPlacement&, const PartitionPlacement&) = default;
 };
 
 struct IndexColumn {
@@ -116,6 +130,7 @@ struct Index {
     std::string fileGroup;      // empty = default filegroup
     std::vector<IndexColumn> columns;
     std::vector<ExtendedProperty> properties;
+    PartitionPlacement partitioning;  // on a partition scheme instead of a filegroup
 
     friend bool operator==(const Index&, const Index&) = default;
 };
@@ -129,6 +144,7 @@ struct KeyConstraint {
     std::string fileGroup;
     std::vector<IndexColumn> columns;
     std::vector<ExtendedProperty> properties;
+    PartitionPlacement partitioning;
 
     friend bool operator==(const KeyConstraint&, const KeyConstraint&) = default;
 };
@@ -203,6 +219,7 @@ struct Table : SchemaObject {
     std::string fileGroup;      // empty = default
     std::string textFileGroup;  // TEXTIMAGE_ON, empty = default
     std::int64_t rowCount = 0;  // as known to the reader (snapshot: rows stored)
+    PartitionPlacement partitioning;  // the heap's or clustered index's partition scheme
 
     const Column* findColumn(const std::string& columnName) const;
 
@@ -262,6 +279,63 @@ struct UserDefinedDatatype : SchemaObject {
     friend bool operator==(const UserDefinedDatatype&, const UserDefinedDatatype&) = default;
 };
 
+// Kinds of SQL Server 2005 and later that objects of the kinds above may need.
+
+// CREATE SEQUENCE (2012 and later). The numbers are kept as the catalogue's text of them.
+struct Sequence : SchemaObject {
+    std::string dataType = "bigint";  // a system type or a user-defined type over one
+    int precision = 0;                // decimal and numeric
+    int scale = 0;
+    std::string startValue = "1";
+    std::string increment = "1";
+    std::string minimumValue;  // empty: the type's least value
+    std::string maximumValue;
+    bool cycling = false;
+    bool cached = true;
+    int cacheSize = 0;  // 0 with cached: the server's default size
+
+    friend bool operator==(const Sequence&, const Sequence&) = default;
+};
+
+// CREATE SYNONYM. The base object is kept as the catalogue holds it ("[db].[dbo].[T]").
+struct Synonym : SchemaObject {
+    std::string baseObject;
+
+    friend bool operator==(const Synonym&, const Synonym&) = default;
+};
+
+// CREATE TYPE ... AS TABLE (2008 and later): its columns, keys, checks and indexes as a table
+// has them. Its id is the negated type id, as for user-defined data types.
+struct TableType : Table {
+    friend bool operator==(const TableType&, const TableType&) = default;
+};
+
+// CREATE XML SCHEMA COLLECTION: the schemas it holds, as XML_SCHEMA_NAMESPACE gives them.
+// Not in the object id space (its id is 0); columns name it by owner and name.
+struct XmlSchemaCollection : SchemaObject {
+    std::string text;
+
+    friend bool operator==(const XmlSchemaCollection&, const XmlSchemaCollection&) = default;
+};
+
+// CREATE PARTITION FUNCTION: the boundary values are kept as literals ("100", "N'M'",
+// "'2020-01-01T00:00:00'"). Database-level (no owner, id 0).
+struct PartitionFunction : SchemaObject {
+    std::string parameterType;  // "int", "datetime2(3)", "nvarchar(20)"... as written in the statement
+    bool rangeRight = false;
+    std::vector<std::string> boundaries;
+
+    friend bool operator==(const PartitionFunction&, const PartitionFunction&) = default;
+};
+
+// CREATE PARTITION SCHEME: a function and a filegroup per partition. Database-level.
+struct PartitionScheme : SchemaObject {
+    std::string function;
+    std::vector<std::string> fileGroups;
+
+    friend bool operator==(const PartitionScheme&, const PartitionScheme&) = default;
+};
+
 struct User {
     std::string name;
     std::string login;          // empty for users without a login (guest, dbo mapping kept as given)
@@ -308,6 +382,16 @@ struct Database {
 
     std::vector<User> users;
     std::vector<Role> roles;
+
+    std::vector<Sequence> sequences;
+    std::vector<Synonym> synonyms;
+    std::vector<TableType> tableTypes;
+    std::vector<XmlSchemaCollection> xmlSchemaCollections;
+    std::vector<PartitionFunction> partitionFunctions;
+    std::vector<PartitionScheme> partitionSchemes;
+    // What the database holds that no script reproduces and no object carries (CLR assemblies
+    // and the modules over them...), as a reader found it.
+    std::vector<std::string> notScripted;
 
     // Lookups by owner and name with SQL Server's default (case-insensitive) comparison;
     // nullptr when there is none. An empty owner matches any owner (the first found).

@@ -47,6 +47,17 @@ struct Switches {
     static Switches decode(const TransferSettings& settings);
 };
 
+// The type of a column as CREATE TABLE writes it: [nvarchar] (40), [xml] (CONTENT [dbo].[c]).
+std::string columnTypeText(const model::Column& c);
+// Where a table, key or index is placed: " ON [scheme] ([column])" when partitioned, else
+// " ON [filegroup]", or nothing for the default filegroup.
+std::string dataSpaceClause(const std::string& fileGroup, const model::PartitionPlacement& partitioning);
+
+// The parts of a name of up to four parts ("[srv].[db].[dbo].[T]", "dbo.T", "[a]]b]"), without
+// their brackets; false when the text is not such a name (an unclosed bracket, a character
+// outside brackets that a plain name cannot hold, more than four parts, no last part).
+bool splitMultipartName(std::string_view text, std::vector<std::string>& parts);
+
 struct PlannedObject {
     ObjectRef ref;
     std::uint32_t rank = 0;
@@ -68,6 +79,7 @@ public:
     void build(OnObject&& onObject) {
         emitDatabaseProperties();
         emitPrincipals();
+        emitDatabaseNotes();
         for (std::size_t i = 0; i < planned_.size(); ++i) {
             onObject(planned_[i], i);
             emitObject(planned_[i]);
@@ -77,6 +89,14 @@ public:
 
     std::vector<Entry> creates;
     std::vector<Entry> drops;
+    // What the script tells beside its statements (ScriptProgress::note), in the order found.
+    std::vector<ScriptNote> notes;
+
+    // Records a feature the script does not reproduce: a "-- Not scripted: <what>." line in the
+    // entry's comment (written before its statements) and a NotScripted note. `object` is the
+    // comment-safe title of the object it belongs to ("Table [dbo].[Orders]"), empty for the
+    // database. Every emitter that leaves something out says so through here.
+    void notScripted(Entry& entry, std::string_view object, std::string_view what);
 
     // "Table", "Stored Procedure"...: the kinds as header comments name them.
     static std::string_view kindTitle(ObjectKind kind) noexcept;
@@ -120,6 +140,15 @@ private:
     // creates objects.
     void emitDatabaseProperties();
     void emitDrops(const PlannedObject& p);
+    // The kinds outside the seven (ScriptKinds.cpp): created only where the script creates
+    // objects, never dropped (objects outside the script may use them); with Drops on, created
+    // where missing so that the script runs again.
+    void emitNeededKind(const PlannedObject& p);
+    std::string tableTypeStatement(const model::TableType& t) const;
+    // The features the model says a planned object has and the script leaves out, at the
+    // object; those of the database, once at the start.
+    void emitObjectNotes(const PlannedObject& p);
+    void emitDatabaseNotes();
     void resolvePending();
 
     // Helpers shared by the emitters.
@@ -154,6 +183,9 @@ private:
     std::unordered_map<const model::SchemaObject*, std::string> leftOutViews70_;
     std::optional<EntryId> fullTextDatabase_;
     std::unordered_map<std::string, EntryId> fullTextCatalogs_;
+
+    // Kinds outside the seven planned because an object needs them (Dependent objects off).
+    std::vector<std::pair<ObjectRef, ObjectRef>> alsoPlanned_;  // the kind, the object that needs it
 
     std::vector<std::pair<EntryId, const model::SchemaObject*>> pendingObjects_;
     std::vector<std::pair<EntryId, const model::Table*>> pendingKeys_;  // foreign keys: the referenced table's keys

@@ -110,6 +110,7 @@ void ScriptBuilder::emitDrops(const PlannedObject& p) {
                 "exec sp_droptype " + quote::unicode(o.name) + nl_;
             break;
         }
+        default: return;  // the kinds outside the seven are never dropped (ScriptKinds.cpp)
     }
     // SQL Server drops a module that others still call, so the drops of modules may give way
     // in a loop (two procedures calling each other).

@@ -15,6 +15,12 @@ Group groupOf(ObjectKind kind) {
         case ObjectKind::Rule: return Group::Rule;
         case ObjectKind::Type: return Group::Type;
         case ObjectKind::Function: return Group::Function;
+        case ObjectKind::Sequence: return Group::Sequence;
+        case ObjectKind::Synonym: return Group::Synonym;
+        case ObjectKind::TableType: return Group::TableType;
+        case ObjectKind::XmlSchemaCollection: return Group::XmlSchemaCollection;
+        case ObjectKind::PartitionFunction: return Group::PartitionFunction;
+        case ObjectKind::PartitionScheme: return Group::PartitionScheme;
     }
     return Group::Table;
 }

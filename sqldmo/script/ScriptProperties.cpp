@@ -135,6 +135,7 @@ std::string_view level1Type(ObjectKind kind) {
         case ObjectKind::Default: return "default";
         case ObjectKind::Rule: return "rule";
         case ObjectKind::Type: return {};
+        default: return {};  // the kinds outside the seven carry no properties in a script
     }
     return {};
 }

@@ -18,6 +18,16 @@ bool isSystemTypeName(std::string_view name) {
 // [datetime2] (3), [zipcode]; a user type of a schema other than dbo is qualified by it.
 std::string columnType(const model::Column& c) {
     std::string out = quote::identifier(c.dataType);
+    // Typed xml: its schema collection, always with its schema (the default one may differ).
+    if (!c.xmlSchemaCollection.empty() && foldName(c.dataType) == "xml") {
+        const auto dot = c.xmlSchemaCollection.find('.');
+        out += c.xmlDocument ? " (DOCUMENT " : " (CONTENT ";
+        out += dot == std::string::npos ? quote::identifier(c.xmlSchemaCollection)
+                                        : quote::qualified(c.xmlSchemaCollection.substr(0, dot),
+                                                           c.xmlSchemaCollection.substr(dot + 1), true);
+        out += ')';
+        return out;
+    }
     if (!isSystemTypeName(c.dataType)) {
         if (!c.dataTypeSchema.empty() && foldName(c.dataTypeSchema) != "dbo" && foldName(c.dataTypeSchema) != "sys")
             out = quote::identifier(c.dataTypeSchema) + "." + out;
@@ -176,6 +186,9 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         }
         if (collationLeftOut)
             e.comment += "-- Left out for SQL Server 7.0, which has no column collations: the COLLATE clauses." + nl_;
+        if (sw_.only70 && !t.partitioning.empty())
+            e.comment += "-- Left out for SQL Server 7.0, which has no partitioning: the placement on partition scheme " +
+                         quote::commentText(quote::identifier(t.partitioning.scheme)) + "." + nl_;
         std::string b = "CREATE TABLE " + tn + " (" + nl_;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             b += lines[i];
@@ -183,8 +196,8 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
             b += nl_;
         }
         b += ')';
-        b += onFileGroup(t.fileGroup);
-        if (largeObjects && !t.textFileGroup.empty()) b += " TEXTIMAGE_ON " + quote::identifier(t.textFileGroup);
+        b += dataSpaceClause(t.fileGroup, sw_.only70 ? model::PartitionPlacement{} : t.partitioning);
+        if (largeObjects && !t.textFileGroup.empty() && t.partitioning.empty()) b += " TEXTIMAGE_ON " + quote::identifier(t.textFileGroup);
         b += nl_;
         e.batches.push_back(std::move(b));
         EntryId id = addCreate(std::move(e));
@@ -256,12 +269,12 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 s += "ALTER TABLE " + tn + " ADD ";
                 if (!k.name.empty()) s += "CONSTRAINT " + quote::identifier(k.name) + ' ';
                 s += std::string(kind) + ' ' + clustering + " (" + keyColumns(k.columns) + ')';
-                s += indexOptions(false, k.fillFactor, false, false) + onFileGroup(k.fileGroup) + nl_;
+                s += indexOptions(false, k.fillFactor, false, false) + dataSpaceClause(k.fileGroup, sw_.only70 ? model::PartitionPlacement{} : k.partitioning) + nl_;
                 props.push_back({"constraint", k.name, &k.properties});
             } else if (sw_.keyIndexes && !k.name.empty()) {
                 s += std::string("CREATE UNIQUE ") + clustering + " INDEX " + quote::identifier(k.name) + " ON " + tn +
                      " (" + keyColumns(k.columns) + ')';
-                s += indexOptions(false, k.fillFactor, false, false) + onFileGroup(k.fileGroup) + nl_;
+                s += indexOptions(false, k.fillFactor, false, false) + dataSpaceClause(k.fileGroup, sw_.only70 ? model::PartitionPlacement{} : k.partitioning) + nl_;
                 props.push_back({"index", k.name, &k.properties});
             }
         };
@@ -344,7 +357,7 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 s += ix.clustered ? "CLUSTERED" : "NONCLUSTERED";
                 s += " INDEX " + quote::identifier(ix.name) + " ON " + tn + " (" + keyColumns(ix.columns) + ')';
                 s += indexOptions(ix.padIndex, ix.fillFactor, ix.ignoreDupKey, ix.statisticsNoRecompute);
-                s += onFileGroup(ix.fileGroup) + nl_;
+                s += dataSpaceClause(ix.fileGroup, sw_.only70 ? model::PartitionPlacement{} : ix.partitioning) + nl_;
                 props.push_back({"index", ix.name, &ix.properties});
             }
         }
@@ -459,6 +472,13 @@ void ScriptBuilder::emitFullText(const PlannedObject& p, const model::Table& t, 
     if (ft.active) s += "exec sp_fulltext_table " + target + ", N'activate'" + nl_;
     e.batches.push_back(std::move(s));
     addCreate(std::move(e));
+}
+
+std::string columnTypeText(const model::Column& c) { return columnType(c); }
+
+std::string dataSpaceClause(const std::string& fileGroup, const model::PartitionPlacement& partitioning) {
+    if (partitioning.empty()) return onFileGroup(fileGroup);
+    return " ON " + quote::identifier(partitioning.scheme) + " (" + quote::identifier(partitioning.column) + ")";
 }
 
 }  // namespace sqldmo::script

@@ -1,5 +1,5 @@
-// The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas
-// and hold no values of the 2008+ types). One row per schema object in `objects`
+// The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas and
+// the tables of kKindsSchema, and hold no values of the 2008+ types). One row per schema object in `objects`
 // (tables, views, procedures, defaults, rules, types, functions and triggers, numbered by
 // `oid` in catalogue order) and one table per kind of detail keyed by (db, oid, ordinal); every
 // catalogue table is read with one statement per database, in key order.
@@ -78,6 +78,38 @@ CREATE TABLE role_members(db INTEGER, role INTEGER, position INTEGER, member TEX
 CREATE TABLE column_type_schemas(db INTEGER, oid INTEGER, ordinal INTEGER, type_schema TEXT,
   PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
 CREATE TABLE rows(c1);
+)sql";
+
+// Kind code (column `kind` of `objects`) of a table type: its columns, keys, checks and indexes
+// sit in the tables of a table's. Apart from the management layer's type codes.
+inline constexpr std::int64_t kTableTypeKind = 0x40000000;
+
+// Added in format version 2 (a version-1 file has none of them, and reads as holding none):
+// the kinds outside the seven, partitioning, typed xml columns and the features no script
+// reproduces. `partitioning.target`: T the table, K a key (ordinal as in key_constraints), I an
+// index. `not_scripted.oid` 0 is the database.
+inline constexpr const char* kKindsSchema = R"sql(
+CREATE TABLE sequences(db INTEGER, position INTEGER, id INTEGER, owner TEXT, name TEXT, data_type TEXT,
+  precision INTEGER, scale INTEGER, start_value TEXT, increment TEXT, minimum_value TEXT, maximum_value TEXT,
+  cycling INTEGER, cached INTEGER, cache_size INTEGER, PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE synonyms(db INTEGER, position INTEGER, id INTEGER, owner TEXT, name TEXT, base_object TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE xml_schema_collections(db INTEGER, position INTEGER, owner TEXT, name TEXT, text TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE partition_functions(db INTEGER, position INTEGER, name TEXT, parameter_type TEXT, range_right INTEGER,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE partition_boundaries(db INTEGER, function INTEGER, position INTEGER, literal TEXT,
+  PRIMARY KEY(db, function, position)) WITHOUT ROWID;
+CREATE TABLE partition_schemes(db INTEGER, position INTEGER, name TEXT, function TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE partition_file_groups(db INTEGER, scheme INTEGER, position INTEGER, file_group TEXT,
+  PRIMARY KEY(db, scheme, position)) WITHOUT ROWID;
+CREATE TABLE partitioning(db INTEGER, oid INTEGER, target TEXT, ordinal INTEGER, scheme TEXT, column_name TEXT,
+  PRIMARY KEY(db, oid, target, ordinal)) WITHOUT ROWID;
+CREATE TABLE xml_columns(db INTEGER, oid INTEGER, ordinal INTEGER, collection TEXT, document INTEGER,
+  PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
+CREATE TABLE not_scripted(db INTEGER, oid INTEGER, position INTEGER, what TEXT,
+  PRIMARY KEY(db, oid, position)) WITHOUT ROWID;
 )sql";
 
 // Built after the bulk insert: the name lookup of row queries.

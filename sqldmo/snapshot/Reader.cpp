@@ -59,6 +59,7 @@ public:
         readPermissions();
         readUsersAndRoles();
         readProperties();
+        if (hasKindTables()) readKinds();
         return db_;
     }
 
@@ -93,7 +94,12 @@ private:
             ref.used = true;
             ref.kind = static_cast<model::ObjectType>(s.integer(1));
             model::SchemaObject* base = nullptr;
-            switch (ref.kind) {
+            if (s.integer(1) == kTableTypeKind) {
+                ref.index = db_->tableTypes.size();
+                auto& t = db_->tableTypes.emplace_back();
+                t.columns.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(s.integer(30), 0, 4096)));
+                base = &t;
+            } else switch (ref.kind) {
                 case model::ObjectType::UserTable: {
                     ref.index = db_->tables.size();
                     auto& t = db_->tables.emplace_back();
@@ -198,6 +204,10 @@ private:
         views_.assign(refs_.size(), nullptr);
         for (std::size_t oid = 1; oid < refs_.size(); ++oid) {
             const Ref& r = refs_[oid];
+            if (static_cast<std::int64_t>(r.kind) == kTableTypeKind) {
+                objects_[oid] = tables_[oid] = &db_->tableTypes[r.index];
+                continue;
+            }
             switch (r.kind) {
                 case model::ObjectType::UserTable: objects_[oid] = tables_[oid] = &db_->tables[r.index]; break;
                 case model::ObjectType::View: objects_[oid] = views_[oid] = &db_->views[r.index]; break;
@@ -513,6 +523,105 @@ private:
             if (!readTaggedValue(s, 5, s.textView(6), s.boolean(7), p.value))
                 damaged(c_, "unreadable value of extended property '" + p.name + "'");
             p.value.variant = s.boolean(7);
+        }
+    }
+
+    // Format version 2 added the tables of kKindsSchema.
+    bool hasKindTables() {
+        Statement s(c_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'not_scripted'");
+        return s.step() && s.integer(0) == 1;
+    }
+
+    void readKinds() {
+        {
+            auto s = query(
+                "SELECT id, owner, name, data_type, precision, scale, start_value, increment, minimum_value, "
+                "maximum_value, cycling, cached, cache_size FROM sequences WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& q = db_->sequences.emplace_back();
+                q.id = s.integer32(0);
+                q.owner.assign(s.textView(1));
+                q.name.assign(s.textView(2));
+                q.dataType.assign(s.textView(3));
+                q.precision = s.integer32(4);
+                q.scale = s.integer32(5);
+                q.startValue.assign(s.textView(6));
+                q.increment.assign(s.textView(7));
+                q.minimumValue.assign(s.textView(8));
+                q.maximumValue.assign(s.textView(9));
+                q.cycling = s.boolean(10);
+                q.cached = s.boolean(11);
+                q.cacheSize = s.integer32(12);
+            }
+        }
+        {
+            auto s = query("SELECT id, owner, name, base_object FROM synonyms WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& y = db_->synonyms.emplace_back();
+                y.id = s.integer32(0);
+                y.owner.assign(s.textView(1));
+                y.name.assign(s.textView(2));
+                y.baseObject.assign(s.textView(3));
+            }
+        }
+        {
+            auto s = query("SELECT owner, name, text FROM xml_schema_collections WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& x = db_->xmlSchemaCollections.emplace_back();
+                x.owner.assign(s.textView(0));
+                x.name.assign(s.textView(1));
+                x.text.assign(s.textView(2));
+            }
+        }
+        {
+            auto s = query("SELECT name, parameter_type, range_right FROM partition_functions WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& f = db_->partitionFunctions.emplace_back();
+                f.name.assign(s.textView(0));
+                f.parameterType.assign(s.textView(1));
+                f.rangeRight = s.boolean(2);
+            }
+            auto b = query("SELECT function, literal FROM partition_boundaries WHERE db = ? ORDER BY function, position");
+            while (b.step()) at(db_->partitionFunctions, b.integer(0), "partition function").boundaries.push_back(b.text(1));
+        }
+        {
+            auto s = query("SELECT name, function FROM partition_schemes WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& p = db_->partitionSchemes.emplace_back();
+                p.name.assign(s.textView(0));
+                p.function.assign(s.textView(1));
+            }
+            auto f = query("SELECT scheme, file_group FROM partition_file_groups WHERE db = ? ORDER BY scheme, position");
+            while (f.step()) at(db_->partitionSchemes, f.integer(0), "partition scheme").fileGroups.push_back(f.text(1));
+        }
+        {
+            auto s = query("SELECT oid, target, ordinal, scheme, column_name FROM partitioning WHERE db = ? ORDER BY oid, target, ordinal");
+            while (s.step()) {
+                const auto oid = s.integer(0);
+                const auto target = s.textView(1);
+                model::PartitionPlacement* p = nullptr;
+                if (target == "T") p = &table(oid).partitioning;
+                else if (target == "K") p = &key(oid, s.integer(2)).partitioning;
+                else if (target == "I") p = &at(table(oid).indexes, s.integer(2), "index").partitioning;
+                else damaged(c_, "partitioning of an unknown kind");
+                p->scheme.assign(s.textView(3));
+                p->column.assign(s.textView(4));
+            }
+        }
+        {
+            auto s = query("SELECT oid, ordinal, collection, document FROM xml_columns WHERE db = ? ORDER BY oid, ordinal");
+            while (s.step()) {
+                auto& c = at(table(s.integer(0)).columns, s.integer(1), "column");
+                c.xmlSchemaCollection.assign(s.textView(2));
+                c.xmlDocument = s.boolean(3);
+            }
+        }
+        {
+            auto s = query("SELECT oid, what FROM not_scripted WHERE db = ? ORDER BY oid, position");
+            while (s.step()) {
+                const auto oid = s.integer(0);
+                (oid == 0 ? db_->notScripted : object(oid).notScripted).push_back(s.text(1));
+            }
         }
     }
 

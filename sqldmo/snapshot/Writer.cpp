@@ -75,6 +75,7 @@ public:
         connection_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion) + ";").c_str());
         connection_->exec("BEGIN;");
         connection_->exec(detail::kSchema);
+        connection_->exec(detail::kKindsSchema);
         prepare();
     }
 
@@ -152,6 +153,11 @@ public:
                 bindModule(b, f);
                 b(static_cast<std::int64_t>(f.kind));
             });
+        std::vector<std::int64_t> tableTypeOids;
+        tableTypeOids.reserve(db.tableTypes.size());
+        for (const auto& t : db.tableTypes)
+            tableTypeOids.push_back(writeTable(db, t, static_cast<model::ObjectType>(detail::kTableTypeKind)));
+        writeKinds(db, tableOids, tableTypeOids);
 
         for (std::size_t i = 0; i < db.users.size(); ++i) {
             const auto& u = db.users[i];
@@ -247,6 +253,9 @@ private:
             model::foldName(o.owner))(o.systemObject)(parent);
         details(b);
         insertObject_->run();
+        if (!o.notScripted.empty() && kind != model::ObjectType::UserTable &&
+            kind != static_cast<model::ObjectType>(detail::kTableTypeKind))
+            moduleOids_.emplace_back(&o, oid);
         for (std::size_t i = 0; i < o.dependsOn.size(); ++i) {
             Binder{*insertDependency_}(db_)(oid)(static_cast<std::int64_t>(i))(o.dependsOn[i]);
             insertDependency_->run();
@@ -307,8 +316,9 @@ private:
         });
     }
 
-    std::int64_t writeTable(const model::Database& db, const model::Table& t) {
-        const auto oid = writeObject(t, model::ObjectType::UserTable, 0, [&](Binder& b) {
+    std::int64_t writeTable(const model::Database& db, const model::Table& t,
+                            model::ObjectType kind = model::ObjectType::UserTable) {
+        const auto oid = writeObject(t, kind, 0, [&](Binder& b) {
             b.skip(10)(t.fileGroup)(t.textFileGroup)(std::int64_t{0}).skip(9);
             if (t.fullTextIndex)
                 b(t.fullTextIndex->catalog)(t.fullTextIndex->keyIndex)(t.fullTextIndex->active);
@@ -367,6 +377,82 @@ private:
         }
         for (const auto& tr : t.triggers) writeTrigger(oid, tr);
         return oid;
+    }
+
+    // The tables of kKindsSchema: one statement each, prepared here (they are few rows).
+    void writeKinds(const model::Database& db, const std::vector<std::int64_t>& tableOids,
+                    const std::vector<std::int64_t>& tableTypeOids) {
+        auto run = [&](const char* sql, auto&& bind) {
+            Statement s(*connection_, sql);
+            Binder b{s};
+            b(db_);
+            bind(b);
+            s.run();
+        };
+        for (std::size_t i = 0; i < db.sequences.size(); ++i) {
+            const auto& q = db.sequences[i];
+            run("INSERT INTO sequences VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", [&](Binder& b) {
+                b(static_cast<std::int64_t>(i))(q.id)(q.owner)(q.name)(q.dataType)(q.precision)(q.scale)(q.startValue)(
+                    q.increment)(q.minimumValue)(q.maximumValue)(q.cycling)(q.cached)(q.cacheSize);
+            });
+        }
+        for (std::size_t i = 0; i < db.synonyms.size(); ++i) {
+            const auto& y = db.synonyms[i];
+            run("INSERT INTO synonyms VALUES (?, ?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(static_cast<std::int64_t>(i))(y.id)(y.owner)(y.name)(y.baseObject); });
+        }
+        for (std::size_t i = 0; i < db.xmlSchemaCollections.size(); ++i) {
+            const auto& x = db.xmlSchemaCollections[i];
+            run("INSERT INTO xml_schema_collections VALUES (?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(static_cast<std::int64_t>(i))(x.owner)(x.name)(x.text); });
+        }
+        for (std::size_t i = 0; i < db.partitionFunctions.size(); ++i) {
+            const auto& f = db.partitionFunctions[i];
+            const auto n = static_cast<std::int64_t>(i);
+            run("INSERT INTO partition_functions VALUES (?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(n)(f.name)(f.parameterType)(f.rangeRight); });
+            for (std::size_t k = 0; k < f.boundaries.size(); ++k)
+                run("INSERT INTO partition_boundaries VALUES (?, ?, ?, ?)",
+                    [&](Binder& b) { b(n)(static_cast<std::int64_t>(k))(f.boundaries[k]); });
+        }
+        for (std::size_t i = 0; i < db.partitionSchemes.size(); ++i) {
+            const auto& p = db.partitionSchemes[i];
+            const auto n = static_cast<std::int64_t>(i);
+            run("INSERT INTO partition_schemes VALUES (?, ?, ?, ?)", [&](Binder& b) { b(n)(p.name)(p.function); });
+            for (std::size_t k = 0; k < p.fileGroups.size(); ++k)
+                run("INSERT INTO partition_file_groups VALUES (?, ?, ?, ?)",
+                    [&](Binder& b) { b(n)(static_cast<std::int64_t>(k))(p.fileGroups[k]); });
+        }
+        auto place = [&](std::int64_t oid, const char* target, std::int64_t ordinal, const model::PartitionPlacement& p) {
+            if (p.empty()) return;
+            run("INSERT INTO partitioning VALUES (?, ?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(oid)(target)(ordinal)(p.scheme)(p.column); });
+        };
+        auto notes = [&](std::int64_t oid, const std::vector<std::string>& list) {
+            for (std::size_t k = 0; k < list.size(); ++k)
+                run("INSERT INTO not_scripted VALUES (?, ?, ?, ?)",
+                    [&](Binder& b) { b(oid)(static_cast<std::int64_t>(k))(list[k]); });
+        };
+        auto tableParts = [&](std::int64_t oid, const model::Table& t) {
+            place(oid, "T", 0, t.partitioning);
+            if (t.primaryKey) place(oid, "K", 0, t.primaryKey->partitioning);
+            for (std::size_t k = 0; k < t.uniqueConstraints.size(); ++k)
+                place(oid, "K", static_cast<std::int64_t>(k + 1), t.uniqueConstraints[k].partitioning);
+            for (std::size_t k = 0; k < t.indexes.size(); ++k)
+                place(oid, "I", static_cast<std::int64_t>(k), t.indexes[k].partitioning);
+            for (std::size_t k = 0; k < t.columns.size(); ++k) {
+                const auto& c = t.columns[k];
+                if (c.xmlSchemaCollection.empty()) continue;
+                run("INSERT INTO xml_columns VALUES (?, ?, ?, ?, ?)",
+                    [&](Binder& b) { b(oid)(static_cast<std::int64_t>(k))(c.xmlSchemaCollection)(c.xmlDocument); });
+            }
+            notes(oid, t.notScripted);
+        };
+        for (std::size_t i = 0; i < db.tables.size(); ++i) tableParts(tableOids[i], db.tables[i]);
+        for (std::size_t i = 0; i < db.tableTypes.size(); ++i) tableParts(tableTypeOids[i], db.tableTypes[i]);
+        notes(0, db.notScripted);
+        for (const auto& [object, oid] : moduleOids_) notes(oid, object->notScripted);
+        moduleOids_.clear();
     }
 
     // Adds the cells column `name` needs to the shared rows table (a schema change only: SQLite
@@ -453,6 +539,7 @@ private:
               *insertDependency_ = nullptr, *insertPermission_ = nullptr, *insertProperty_ = nullptr,
               *insertUser_ = nullptr, *insertRole_ = nullptr, *insertMember_ = nullptr, *updateRowCount_ = nullptr,
               *insertTypeSchema_ = nullptr;
+    std::vector<std::pair<const model::SchemaObject*, std::int64_t>> moduleOids_;  // other objects with notes
     std::int64_t databaseKey_ = 0;
     std::int64_t db_ = 0;
     std::int64_t oid_ = 0;

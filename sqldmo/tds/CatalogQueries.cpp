@@ -368,6 +368,7 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " LEFT JOIN sys.filegroups lf ON lf.data_space_id = t.lob_data_space_id"
                  " ORDER BY t.object_id",
                  {}});
+    appendKindQueries(q);
     return q;
 }
 
@@ -429,6 +430,9 @@ std::string catalogSql(const CatalogQuery& query, int versionMajor) {
     std::string_view text = query.sql2000;
     if (versionMajor >= 9 && !query.sql2005.empty()) text = query.sql2005;
     if (versionMajor >= 10 && !query.sql2008.empty()) text = query.sql2008;
+    if (const QueryVersions* v = queryVersions(query.tag))
+        for (const auto& [major, sql] : v->later)
+            if (versionMajor >= major) text = sql;
     std::string out = "/* tavil:" + std::string(query.tag) + " */ ";
     const std::string_view owner = versionMajor >= 9 ? "SCHEMA_NAME(" : "USER_NAME(";
     std::size_t at = 0;

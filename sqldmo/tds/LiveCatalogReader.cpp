@@ -9,6 +9,7 @@
 
 #include "sqldmo/Error.h"
 #include "sqldmo/tds/CatalogQueries.h"
+#include "sqldmo/tds/LiveKinds.h"
 #include "sqldmo/tds/TdsRowSet.h"
 #include "sqldmo/tds/ValueForms.h"
 
@@ -653,6 +654,7 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             t->second->rowCount = num(row[static_cast<std::size_t>(cRows)]);
         }
     }
+    readKinds(c_, db);
     return result;
 }
 

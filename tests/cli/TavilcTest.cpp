@@ -344,3 +344,20 @@ TEST(TavilcUsage, EveryCommandHasHelpAndWrongUsageExitsWithTwo)
 }
 
 }  // namespace
+
+// What the script leaves out of the source is a warning on stderr, counted at the end; the
+// script itself says it at the object. Over the modern sample (skipped until it is built).
+TEST(TavilcSample, NotScriptedFeaturesAreWarnedAboutAndCounted)
+{
+    const QString file = QStringLiteral(TAVIL_HARBOUR_ALL);
+    if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not built";
+    const Result r = tavilc({"generate", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("-- Not scripted: system-versioned temporal table (history in [billing].[TariffsHistory]).\r\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("tavilc: generate: warning: Not scripted: system-versioned temporal table (history in "
+                               "[billing].[TariffsHistory]) (Table [billing].[Tariffs]).\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("tavilc: generate: 1 warning: the script leaves out a feature of the source.\n"))
+        << r.err.toStdString();
+}

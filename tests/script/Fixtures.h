@@ -116,7 +116,7 @@ inline std::shared_ptr<model::Database> shop() {
     orders.columns.push_back(q);
     orders.primaryKey = primaryKey("PK_Orders", {"OrderID"});
     orders.foreignKeys.push_back(foreignKey("FK_Orders_Customers", "CustomerID", customers, "CustomerID"));
-    orders.indexes.push_back({"IX_Orders_Customer", false, false, false, false, false, 0, "", {{"CustomerID", false}}, {}});
+    orders.indexes.push_back({"IX_Orders_Customer", false, false, false, false, false, 0, "", {{"CustomerID", false}}, {}, {}});
     orders.dependsOn = {12};
     orders.triggers.push_back(trigger(20, "trOrders", "CREATE TRIGGER trOrders ON dbo.Orders FOR INSERT AS\r\nEXEC dbo.Recalc\r\n", {2, 31}));
 
@@ -172,7 +172,7 @@ inline std::shared_ptr<model::Database> kitchenSink() {
     auto odd = table(3, "Order]Lines 'x'", {column("Line]No", "int", 0, false), column("Order", "int", 0, false)});
     odd.primaryKey = primaryKey("PK_Order]Lines", {"Line]No", "Order"});
     odd.primaryKey->fillFactor = 90;
-    odd.uniqueConstraints.push_back({"UQ_Lines", false, false, 0, "", {{"Order", false}}, {}});
+    odd.uniqueConstraints.push_back({"UQ_Lines", false, false, 0, "", {{"Order", false}}, {}, {}});
     odd.foreignKeys.push_back(foreignKey("FK_Lines_Orders", "Order", orders, "OrderID"));
     db->tables.push_back(odd);
 

@@ -137,12 +137,12 @@ Server everyField() {
     twice.scale = 2;
     account.columns = {id, code, balance, guid, twice};
     account.primaryKey = KeyConstraint{"PK_Account", true, true, 90, "PRIMARY", {{"AccountId", false}},
-                                       {prop("Kind", Value::ofText(SqlType::VarChar, "surrogate"))}};
+                                       {prop("Kind", Value::ofText(SqlType::VarChar, "surrogate"))}, {}};
     account.uniqueConstraints = {KeyConstraint{"UQ_Account_Code", false, false, 70, "SECONDARY",
-                                               {{"Code", true}, {"RowGuid", false}}, {}}};
+                                               {{"Code", true}, {"RowGuid", false}}, {}, {}}};
     account.indexes = {Index{"IX_Account_Balance", false, true, true, true, true, 80, "INDEXES",
                              {{"Balance", true}, {"Code", false}},
-                             {prop("Purpose", Value::ofText(SqlType::VarChar, "reports"))}}};
+                             {prop("Purpose", Value::ofText(SqlType::VarChar, "reports"))}, {}}};
     account.checks = {CheckConstraint{"CK_Account_Code", "(len([Code]) > 2)", "Code", true, true,
                                       {prop("Why", Value::ofText(SqlType::VarChar, "short codes"))}}};
     Trigger audit;
@@ -183,7 +183,7 @@ Server everyField() {
     v.settings = {false, true};
     v.encrypted = true;
     v.dependsOn = {100};
-    v.indexes = {Index{"IXV_Balances", true, true, false, false, false, 0, "", {{"Code", false}}, {}}};
+    v.indexes = {Index{"IXV_Balances", true, true, false, false, false, 0, "", {{"Code", false}}, {}, {}}};
     Trigger insteadOf;
     insteadOf.id = 103;
     insteadOf.owner = "dbo";

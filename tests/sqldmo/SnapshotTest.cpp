@@ -408,3 +408,66 @@ TEST(Snapshot, ModernValuesComeBackExactlyAndVersion1FilesStillOpen) {
     EXPECT_EQ(columns[3].scale, -1);
     EXPECT_EQ(columns[6].dataTypeSchema, "");
 }
+
+// The kinds of later versions, partitioning, typed xml columns and the notes of what is not
+// scripted survive a write and a read; a file of format version 1, which has none of their
+// tables, still opens.
+TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
+    TempDir dir;
+    auto server = fixtures::everyField();
+    auto& db = *server.databases.front();
+    model::Sequence q;
+    q.id = 900, q.owner = "dbo", q.name = "Numbers", q.dataType = "decimal", q.precision = 12, q.startValue = "-5";
+    q.increment = "5", q.minimumValue = "-5", q.cycling = true, q.cached = false;
+    db.sequences.push_back(q);
+    model::Synonym y;
+    y.id = 901, y.owner = "dbo", y.name = "Elsewhere", y.baseObject = "[Other].[dbo].[T]";
+    db.synonyms.push_back(y);
+    model::TableType tt;
+    tt.id = -400, tt.owner = "dbo", tt.name = "Keys";
+    tt.columns.resize(2);
+    tt.columns[0].name = "K", tt.columns[0].dataType = tt.columns[0].baseType = "int", tt.columns[0].nullable = false;
+    tt.columns[1].name = "Doc", tt.columns[1].dataType = tt.columns[1].baseType = "xml";
+    tt.columns[1].xmlSchemaCollection = "dbo.Docs", tt.columns[1].xmlDocument = true;
+    tt.primaryKey = model::KeyConstraint{};
+    tt.primaryKey->primaryKey = true;
+    tt.primaryKey->columns = {{"K", true}};
+    tt.checks.push_back({{}, "([K]>(0))", "K", false, false, {}});
+    tt.indexes.resize(1);
+    tt.indexes[0].name = "IX_K", tt.indexes[0].columns = {{"K", false}};
+    tt.notScripted = {"memory-optimized table type"};
+    db.tableTypes.push_back(tt);
+    model::XmlSchemaCollection x;
+    x.owner = "dbo", x.name = "Docs", x.text = "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>";
+    db.xmlSchemaCollections.push_back(x);
+    model::PartitionFunction f;
+    f.name = "pf", f.parameterType = "nvarchar(20)", f.boundaries = {"N'M'", "N'T'"};
+    db.partitionFunctions.push_back(f);
+    model::PartitionScheme ps;
+    ps.name = "ps", ps.function = "pf", ps.fileGroups = {"A", "B", "C"};
+    db.partitionSchemes.push_back(ps);
+    auto& t = db.tables.front();
+    t.partitioning = {"ps", t.columns.front().name};
+    if (t.primaryKey) t.primaryKey->partitioning = {"ps", t.columns.front().name};
+    if (!t.indexes.empty()) t.indexes.back().partitioning = {"ps", t.columns.front().name};
+    t.columns.back().xmlSchemaCollection = "dbo.Docs";
+    t.notScripted = {"Always Encrypted column [Secret]", "ledger table"};
+    db.procedures.front().notScripted = {"something a procedure has"};
+    db.notScripted = {"CLR assembly [Geo]"};
+
+    const auto path = dir.file("later.snapshot");
+    snapshot::writeSnapshot(path, server);
+    const auto read = snapshot::readSnapshot(path);
+    expectSameServer(withRowCounts(server, 0), read);
+    EXPECT_EQ(read.databases.front()->tableTypes, db.tableTypes);
+
+    // Version 1: the same file without the tables version 2 added.
+    const auto plain = dir.file("plain.snapshot");
+    snapshot::writeSnapshot(plain, fixtures::everyField());
+    const auto old = editedCopy(dir, plain, "version1.snapshot",
+                                "DROP TABLE sequences; DROP TABLE synonyms; DROP TABLE xml_schema_collections; "
+                                "DROP TABLE partition_functions; DROP TABLE partition_boundaries; DROP TABLE partition_schemes; "
+                                "DROP TABLE partition_file_groups; DROP TABLE partitioning; DROP TABLE xml_columns; "
+                                "DROP TABLE not_scripted; PRAGMA user_version = 1;");
+    expectSameServer(withRowCounts(fixtures::everyField(), 0), snapshot::readSnapshot(old));
+}

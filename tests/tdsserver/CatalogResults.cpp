@@ -688,6 +688,7 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
         else if (tag == "fulltext") rows = fullText(*db);
         else if (tag == "fulltextcolumns") rows = fullTextColumns(*db);
         else if (tag == "tablestorage") rows = tableStorage(*db);
+        else kindRows(tag, *db, rows);
     }
     return {columnsOf(*q, major), std::make_unique<VectorRows>(std::move(rows))};
 }

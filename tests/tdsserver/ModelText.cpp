@@ -90,6 +90,67 @@ void module(std::ostringstream& o, const std::string& p, const M& m) {
 
 }  // namespace
 
+// The kinds outside the seven, partitioning, typed xml columns and what is not scripted; empty
+// for a database that has none of them.
+std::string kindsText(const Database& db) {
+    std::ostringstream o;
+    auto notes = [&](const std::string& p, const std::vector<std::string>& list) {
+        for (const auto& n : list) o << p << " not scripted: " << n << "\n";
+    };
+    auto place = [&](const std::string& p, const PartitionPlacement& x) {
+        if (!x.empty()) o << p << " on " << x.scheme << "(" << x.column << ")\n";
+    };
+    auto tableParts = [&](const std::string& p, const Table& t) {
+        place(p, t.partitioning);
+        if (t.primaryKey) place(p + " key " + t.primaryKey->name, t.primaryKey->partitioning);
+        for (const auto& k : t.uniqueConstraints) place(p + " key " + k.name, k.partitioning);
+        for (const auto& x : t.indexes) place(p + " index " + x.name, x.partitioning);
+        for (const auto& c : t.columns)
+            if (!c.xmlSchemaCollection.empty())
+                o << p << " column " << c.name << " xml " << c.xmlSchemaCollection << " document=" << c.xmlDocument << "\n";
+        notes(p, t.notScripted);
+    };
+    notes("database", db.notScripted);
+    for (const auto& t : db.tables) tableParts("table " + t.owner + "." + t.name, t);
+    for (const auto& v : db.views) notes("view " + v.owner + "." + v.name, v.notScripted);
+    for (const auto& p : db.procedures) notes("procedure " + p.owner + "." + p.name, p.notScripted);
+    for (const auto& f : db.functions) notes("function " + f.owner + "." + f.name, f.notScripted);
+    for (const auto& q : db.sequences)
+        o << "sequence " << q.id << " " << q.owner << "." << q.name << " " << q.dataType << "(" << q.precision << ","
+          << q.scale << ") start=" << q.startValue << " by=" << q.increment << " min=" << q.minimumValue
+          << " max=" << q.maximumValue << " cycle=" << q.cycling << " cached=" << q.cached << " cache=" << q.cacheSize << "\n";
+    for (const auto& y : db.synonyms) o << "synonym " << y.id << " " << y.owner << "." << y.name << " for " << y.baseObject << "\n";
+    for (const auto& t : db.tableTypes) {
+        const std::string p = "table type " + std::to_string(t.id) + " " + t.owner + "." + t.name;
+        for (const auto& c : t.columns)
+            o << p << " column " << c.name << " " << c.dataType << "/" << c.baseType << "(" << c.length << "," << c.precision
+              << "," << c.scale << ") null=" << c.nullable << " identity=" << c.identity << " collation=" << c.collation
+              << " default=" << c.defaultConstraintText << " computed=" << c.computedText << "\n";
+        auto key = [&](const KeyConstraint& k) {
+            o << p << " key " << k.name << " pk=" << k.primaryKey << " clustered=" << k.clustered << " (";
+            for (const auto& c : k.columns) o << c.name << (c.descending ? " desc" : "") << ",";
+            o << ")\n";
+        };
+        if (t.primaryKey) key(*t.primaryKey);
+        for (const auto& k : t.uniqueConstraints) key(k);
+        for (const auto& k : t.checks) o << p << " check " << k.text << " column=" << k.column << "\n";
+        for (const auto& x : t.indexes) o << p << " index " << x.name << "\n";
+        tableParts(p, t);
+    }
+    for (const auto& x : db.xmlSchemaCollections) o << "xml schema collection " << x.owner << "." << x.name << " " << x.text << "\n";
+    for (const auto& f : db.partitionFunctions) {
+        o << "partition function " << f.name << " " << f.parameterType << " right=" << f.rangeRight << " values";
+        for (const auto& b : f.boundaries) o << " " << b;
+        o << "\n";
+    }
+    for (const auto& s : db.partitionSchemes) {
+        o << "partition scheme " << s.name << " " << s.function << " to";
+        for (const auto& g : s.fileGroups) o << " " << g;
+        o << "\n";
+    }
+    return o.str();
+}
+
 std::string databaseText(const Database& db) {
     std::ostringstream o;
     o << "database " << db.name << " owner=" << db.owner << " collation=" << db.collation << " level="
@@ -171,6 +232,7 @@ std::string databaseText(const Database& db) {
         o << "role " << r.name << " app=" << r.applicationRole << " fixed=" << r.fixedRole << "\n";
         for (const auto& m : r.members) o << "role " << r.name << " member " << m << "\n";
     }
+    o << kindsText(db);
     return o.str();
 }
 

@@ -46,6 +46,44 @@ const exceptions = [
   },
   { name: 'DENY and REVOKE', pattern: /^(\s*)(?:DENY|REVOKE)\b/gim, replace: '$1GRANT' },
   { name: 'GRANT UPDATE and GRANT DELETE', pattern: /^(\s*GRANT\s+)(?:UPDATE|DELETE)\b/gim, replace: '$1INSERT' },
+  // Statements of SQL Server 2005 to 2022 the grammar predates. A whole statement is matched
+  // strictly, clause by clause in the order the scripter writes them, so that a malformed one
+  // is still rejected; only a well-formed one becomes a statement the grammar knows.
+  { name: '(max) lengths (2005)', pattern: /\(\s*max\s*\)/gi, replace: '(8000)' },
+  {
+    name: 'typed xml columns (2005)',
+    pattern: new RegExp(String.raw`(\[xml\])\s*\((?:CONTENT|DOCUMENT)\s+${bracketed}(?:\.${bracketed})?\)`, 'gi'),
+    replace: '$1',
+  },
+  {
+    name: 'ON partition scheme (column) (2005)',
+    pattern: new RegExp(String.raw`\)(\s+ON\s+${bracketed})\s*\(${bracketed}\)`, 'gi'),
+    replace: ')$1',
+  },
+  {
+    name: 'CREATE PARTITION FUNCTION (2005)',
+    pattern: new RegExp(String.raw`\bCREATE\s+PARTITION\s+FUNCTION\s+${bracketed}\s*\(${bracketed}(?:\s*\(\d+(?:,\s*\d+)?\))?\)` +
+                        String.raw`\s+AS\s+RANGE\s+(?:LEFT|RIGHT)\s+FOR\s+VALUES\s*\((?:[^()']|'(?:[^']|'')*')*\)`, 'gi'),
+    replace: 'SELECT 1',
+  },
+  {
+    name: 'CREATE PARTITION SCHEME (2005)',
+    pattern: new RegExp(String.raw`\bCREATE\s+PARTITION\s+SCHEME\s+${bracketed}\s+AS\s+PARTITION\s+${bracketed}` +
+                        String.raw`\s+TO\s*\(${bracketed}(?:\s*,\s*${bracketed})*\)`, 'gi'),
+    replace: 'SELECT 1',
+  },
+  {
+    name: 'CREATE SEQUENCE (2012)',
+    pattern: new RegExp(String.raw`\bCREATE\s+SEQUENCE\s+(?:${bracketed}\.)?${bracketed}\s+AS\s+${bracketed}(?:\s*\(\d+,\s*\d+\))?` +
+                        String.raw`\s+START\s+WITH\s+-?\d+\s+INCREMENT\s+BY\s+-?\d+(?:\s+MINVALUE\s+-?\d+)?(?:\s+MAXVALUE\s+-?\d+)?` +
+                        String.raw`\s+(?:NO\s+)?CYCLE\s+(?:NO\s+CACHE|CACHE(?:\s+\d+)?)`, 'gi'),
+    replace: 'SELECT 1',
+  },
+  {
+    name: 'NEXT VALUE FOR (2012)',
+    pattern: new RegExp(String.raw`\bNEXT\s+VALUE\s+FOR\s+(?:(?:${bracketed}|\w+)\.)?(?:${bracketed}|\w+)`, 'gi'),
+    replace: '0',
+  },
 ];
 
 const used = new Map();
