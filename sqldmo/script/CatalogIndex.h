@@ -48,6 +48,7 @@ public:
     const model::User* user(std::string_view name) const;
     const model::Role* role(std::string_view name) const;
     const model::Login* login(std::string_view name) const;
+    const model::Schema* schema(std::string_view name) const;  // 2005 and later
 
 private:
     static std::string key(std::string_view owner, std::string_view name);
@@ -60,6 +61,7 @@ private:
     std::unordered_map<std::string, const model::User*> users_;
     std::unordered_map<std::string, const model::Role*> roles_;
     std::unordered_map<std::string, const model::Login*> logins_;
+    std::unordered_map<std::string, const model::Schema*> schemas_;
 };
 
 }  // namespace sqldmo::script
