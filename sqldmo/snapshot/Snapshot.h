@@ -17,7 +17,7 @@ class ServerBackend;
 namespace sqldmo::snapshot {
 
 // Version of the file layout this build writes and reads; files of another version are refused.
-inline constexpr int kFormatVersion = 1;
+inline constexpr int kFormatVersion = 2;
 
 // Takes the rows of one table while a snapshot is written.
 class RowWriter {
