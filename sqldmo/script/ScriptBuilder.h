@@ -82,6 +82,9 @@ public:
 
     std::vector<Entry> creates;
     std::vector<Entry> drops;
+    // Messages about what the script leaves out ("Not scripted: ..."), told to the progress
+    // receiver once the script is built.
+    const std::vector<std::string>& notes() const noexcept { return notes_; }
 
     // "Table", "Stored Procedure"...: the kinds as header comments name them.
     static std::string_view kindTitle(ObjectKind kind) noexcept;
@@ -175,6 +178,7 @@ private:
     std::vector<std::string> plannedSchemas_;
     bool plannedSchemasKnown_ = false;
     std::unordered_map<std::string, EntryId> schemaEntry_;  // folded schema name
+    std::vector<std::string> notes_;
 
     std::vector<PlannedObject> planned_;
     std::unordered_map<const model::SchemaObject*, std::uint32_t> plannedIndex_;

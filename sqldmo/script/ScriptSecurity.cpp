@@ -73,6 +73,18 @@ void ScriptBuilder::emitPrincipals() {
     std::sort(roles.begin(), roles.end(), byName);
 
     if (sw_.includeLogins) {
+        if (!server_.loginsComplete) {
+            // From 2005 on a login sees only part of the logins unless it may see them all: the
+            // users' logins it could not see are not scripted, and the script says so first.
+            const std::string what = "the logins that login " + quote::commentText(quote::identifier(server_.login)) +
+                                     " cannot see (it is not sysadmin and holds neither VIEW ANY DEFINITION nor ALTER ANY LOGIN)";
+            Entry n;
+            n.group = Group::Login;
+            n.label = "logins not seen";
+            n.comment = "-- Not scripted: " + what + "." + nl_;
+            addCreate(std::move(n));
+            notes_.push_back("Not scripted: " + what + ".");
+        }
         std::vector<const model::Login*> logins;
         std::unordered_set<const model::Login*> taken;
         for (const auto* u : users)

@@ -142,7 +142,10 @@ std::string scriptTransfer(const model::Server& server, const model::Database& d
     }
     for (EntryId id : creates.order) printEntry(out, builder.creates[id], print);
 
-    if (progress) progress->percentComplete(message, 100);
+    if (progress) {
+        for (const auto& n : builder.notes()) progress->statusMessage(n);
+        progress->percentComplete(message, 100);
+    }
     return out;
 }
 

@@ -2,6 +2,8 @@
 // each family of versions, and the 2000 and 7.0 scripts that stay as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/script/Fixtures.h"
 
 using namespace sqldmo;
@@ -236,4 +238,33 @@ TEST(ScriptSecurity, AliasTypesAndDropsOf2005) {
               "drop type [sales].[Code]\nGO\n\n"
               "if exists (select * from sys.objects where object_id = OBJECT_ID(N'[dbo].[R]') and type = N'R')\n"
               "drop rule [dbo].[R]\nGO\n\n");
+}
+
+TEST(ScriptSecurity, ALoginListCutShortIsAnnounced) {
+    struct Messages : script::ScriptProgress {
+        std::vector<std::string> seen;
+        void statusMessage(std::string_view m) override { seen.emplace_back(m); }
+        void percentComplete(std::string_view, std::int32_t) override {}
+    };
+    for (bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        auto db = secured();
+        model::Server server;
+        server.versionString = "15.0.2000.5";
+        server.versionMajor = 15;
+        server.login = "reader";
+        server.loginsComplete = complete;
+        server.databases = {db};
+        server.logins = {{"reader", "Secure", "", false, false, false}};
+        auto settings = everything(*db, kSecured);
+        settings.includeUsers = settings.includeLogins = true;
+        script::ScriptOptions options;
+        options.newline = "\n";
+        Messages messages;
+        const std::string s = script::scriptTransfer(server, *db, settings, options, &messages);
+        const std::string note = "Not scripted: the logins that login [reader] cannot see (it is not sysadmin and holds "
+                                 "neither VIEW ANY DEFINITION nor ALTER ANY LOGIN).";
+        EXPECT_EQ(s.rfind("-- " + note + "\n\n", 0) == 0, !complete) << s;
+        EXPECT_EQ(std::count(messages.seen.begin(), messages.seen.end(), note), complete ? 0 : 1);
+    }
 }
