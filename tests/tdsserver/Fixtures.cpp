@@ -572,6 +572,9 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version) {
     group.windowsGroup = true;
     group.denyLogin = true;
     s.logins.push_back(group);
+    // From 2016 on the fixture reads as a login without sysadmin, VIEW ANY DEFINITION or
+    // ALTER ANY LOGIN would (sys.server_principals shows it only part of the logins).
+    s.loginsComplete = major < 13;
     s.databases.push_back(sampleDatabase(major));
     auto data = std::make_shared<FixtureData>(std::move(s));
     sampleRows(*data, major);
