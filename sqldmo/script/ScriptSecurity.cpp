@@ -265,6 +265,10 @@ void ScriptBuilder::emitUser2005(const model::User& u, Entry e) {
         return;
     }
     if (u.login.empty()) {
+        // A user made WITHOUT LOGIN, or one whose login the server no longer has (2012 tells
+        // them apart; before, both read alike): either way it is made without one.
+        if (u.authenticationType == 1 || u.authenticationType == 3)
+            e.comment = "-- The login of " + header + " is not on the server that was read: the user is created without one." + nl_;
         create = "CREATE USER " + un + " WITHOUT LOGIN";
     } else {
         if (sw_.includeLogins && !index_.login(u.login))

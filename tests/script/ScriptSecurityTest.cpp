@@ -268,3 +268,19 @@ TEST(ScriptSecurity, ALoginListCutShortIsAnnounced) {
         EXPECT_EQ(std::count(messages.seen.begin(), messages.seen.end(), note), complete ? 0 : 1);
     }
 }
+
+TEST(ScriptSecurity, AUserWhoseLoginIsGoneIsCreatedWithoutOne) {
+    auto db = std::make_shared<model::Database>();
+    auto t = table(1, "T", {column("a", "int")});
+    t.permissions = {{A::Grant, "SELECT", "orphan", "", false}};
+    db->tables.push_back(t);
+    model::User orphan("orphan", "", false);
+    orphan.principalType = "S";
+    orphan.authenticationType = 1;
+    db->users = {orphan};
+    EXPECT_EQ(scriptOf(db, "12.0.2000.8", f::ObjectPermissions | f::OwnerQualify),
+              "-- The login of User [orphan] is not on the server that was read: the user is created without one.\n"
+              "if not exists (select * from sys.database_principals where name = N'orphan')\n"
+              "\tCREATE USER [orphan] WITHOUT LOGIN\nGO\n\n"
+              "GRANT SELECT ON [dbo].[T] TO [orphan]\nGO\n\n");
+}
