@@ -209,7 +209,10 @@ TEST(ScriptSecurity, AliasTypesAndDropsOf2005) {
     code.id = -8, code.owner = "sales", code.name = "Code", code.baseType = "nvarchar", code.length = 20;
     code.boundRule = "dbo.R";
     db->types = {qty, code};
-    db->tables.push_back(table(1, "T", {column("a", "int")}, "sales"));
+    auto t = table(1, "T", {column("a", "int"), column("b", "Code"), column("c", "Qty", 0, false)}, "sales");
+    t.columns[1].baseType = "nvarchar";
+    t.columns[2].baseType = "decimal";
+    db->tables.push_back(t);
     db->views.push_back(module<model::View>(2, "V", "CREATE VIEW V AS SELECT 1 AS a\n"));
     db->procedures.push_back(module<model::StoredProcedure>(3, "P", "CREATE PROCEDURE P AS SELECT 1\n"));
     db->functions.push_back(module<model::UserDefinedFunction>(4, "F", "CREATE FUNCTION F() RETURNS int AS BEGIN RETURN 1 END\n"));
@@ -223,6 +226,10 @@ TEST(ScriptSecurity, AliasTypesAndDropsOf2005) {
               std::string::npos)
         << created;
     EXPECT_LT(created.find("CREATE SCHEMA [sales]"), created.find("CREATE TYPE [sales].[Code]"));
+    // A column of a type outside dbo names the type's schema.
+    EXPECT_NE(created.find("CREATE TABLE [sales].[T] (\n\t[a] [int] NULL,\n\t[b] [sales].[Code] NULL,\n\t[c] [Qty] NOT NULL\n)"),
+              std::string::npos)
+        << created;
     EXPECT_EQ(scriptOf(db, "13.0.5026.0", f::Drops | f::OwnerQualify, 0, false),
               "if exists (select * from sys.objects where object_id = OBJECT_ID(N'[dbo].[P]') and type = N'P')\n"
               "drop procedure [dbo].[P]\nGO\n\n"
