@@ -52,7 +52,7 @@ const Database* Server::findDatabase(const std::string& databaseName) const {
 bool operator==(const Server& a, const Server& b) {
     if (a.name != b.name || a.versionMajor != b.versionMajor || a.versionMinor != b.versionMinor ||
         a.versionString != b.versionString || a.login != b.login || a.logins != b.logins ||
-        a.databases.size() != b.databases.size())
+        a.loginsComplete != b.loginsComplete || a.databases.size() != b.databases.size())
         return false;
     for (std::size_t i = 0; i < a.databases.size(); ++i) {
         const auto& x = a.databases[i];

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sqldmo/model/Value.h"
@@ -38,11 +39,12 @@ struct ExtendedProperty {
     friend bool operator==(const ExtendedProperty&, const ExtendedProperty&) = default;
 };
 
-// One GRANT or DENY on an object or one of its columns.
+// One GRANT or DENY on an object or one of its columns; from 2005 on also on a schema or on the
+// database itself (GRANT CREATE TABLE TO x), where `column` stays empty.
 struct Permission {
     enum class Action : std::uint8_t { Grant, Deny };
     Action action = Action::Grant;
-    std::string privilege;  // SELECT, INSERT, UPDATE, DELETE, EXECUTE, REFERENCES
+    std::string privilege;  // SELECT, INSERT, UPDATE, DELETE, EXECUTE, REFERENCES; from 2005 on any permission name (ALTER, CREATE TABLE ...)
     std::string grantee;    // user or role
     std::string column;     // empty for the whole object
     bool withGrantOption = false;
@@ -337,20 +339,47 @@ struct PartitionScheme : SchemaObject {
 };
 
 struct User {
+    User() = default;
+    User(std::string name_, std::string login_, bool systemObject_)
+        : name(std::move(name_)), login(std::move(login_)), systemObject(systemObject_) {}
+
     std::string name;
     std::string login;          // empty for users without a login (guest, dbo mapping kept as given)
     bool systemObject = false;  // dbo, guest, INFORMATION_SCHEMA, sys
+    // Read from 2005 and later (left empty from 2000):
+    std::string principalType;    // sys.database_principals.type: S SQL user, U Windows user, G Windows group,
+                                  // C mapped to a certificate, K mapped to an asymmetric key
+    std::string defaultSchema;    // empty when none
+    int authenticationType = -1;  // 0 none (WITHOUT LOGIN), 1 instance, 2 database (password), 3 Windows; -1 not known (before 2012)
+    std::string mappedTo;         // the certificate or asymmetric key of a C or K user
 
     friend bool operator==(const User&, const User&) = default;
 };
 
 struct Role {
+    Role() = default;
+    Role(std::string name_, bool applicationRole_, bool fixedRole_, std::vector<std::string> members_)
+        : name(std::move(name_)), applicationRole(applicationRole_), fixedRole(fixedRole_), members(std::move(members_)) {}
+
     std::string name;
     bool applicationRole = false;
     bool fixedRole = false;           // db_owner, db_datareader ... and public
     std::vector<std::string> members; // users and roles
+    // Read from 2005 and later (left empty from 2000):
+    std::string owner;          // principal that owns the role
+    std::string defaultSchema;  // of an application role
 
     friend bool operator==(const Role&, const Role&) = default;
+};
+
+// A schema (2005 and later): the namespace objects live in, owned by a database principal.
+struct Schema {
+    std::string name;
+    std::string owner;          // user or role
+    bool systemObject = false;  // dbo, guest, sys, INFORMATION_SCHEMA and the fixed roles' schemas
+    std::vector<Permission> permissions;
+
+    friend bool operator==(const Schema&, const Schema&) = default;
 };
 
 struct Login {
@@ -392,6 +421,9 @@ struct Database {
     // What the database holds that no script reproduces and no object carries (CLR assemblies
     // and the modules over them...), as a reader found it.
     std::vector<std::string> notScripted;
+    // Read from 2005 and later (left empty from 2000):
+    std::vector<Schema> schemas;
+    std::vector<Permission> permissions;  // on the database itself (GRANT CREATE TABLE TO ...)
 
     // Lookups by owner and name with SQL Server's default (case-insensitive) comparison;
     // nullptr when there is none. An empty owner matches any owner (the first found).
@@ -409,6 +441,9 @@ struct Server {
     std::string login;         // login of the connection that read the catalogue
     std::vector<Login> logins;
     std::vector<std::shared_ptr<Database>> databases;  // in the server's order (sysdatabases)
+    // False when the login that read the catalogue may see only part of the logins (2005 and
+    // later: it is not sysadmin and lacks VIEW ANY DEFINITION and ALTER ANY LOGIN).
+    bool loginsComplete = true;
 
     const Database* findDatabase(const std::string& databaseName) const;
     const Login* findLogin(const std::string& loginName) const;

@@ -53,6 +53,7 @@ CatalogIndex::CatalogIndex(const model::Server& server, const model::Database& d
     for (const auto& u : database.users) users_.emplace(foldName(u.name), &u);
     for (const auto& r : database.roles) roles_.emplace(foldName(r.name), &r);
     for (const auto& l : server.logins) logins_.emplace(foldName(l.name), &l);
+    for (const auto& sc : database.schemas) schemas_.emplace(foldName(sc.name), &sc);
 }
 
 ObjectRef CatalogIndex::byId(model::ObjectId id) const {
@@ -119,6 +120,11 @@ ObjectRef CatalogIndex::partitionFunction(std::string_view name) const {
 const model::Login* CatalogIndex::login(std::string_view name) const {
     auto it = logins_.find(foldName(name));
     return it == logins_.end() ? nullptr : it->second;
+}
+
+const model::Schema* CatalogIndex::schema(std::string_view name) const {
+    auto it = schemas_.find(foldName(name));
+    return it == schemas_.end() ? nullptr : it->second;
 }
 
 }  // namespace sqldmo::script

@@ -62,6 +62,7 @@ public:
     // A partition scheme or function by name (they belong to the database, not a schema).
     ObjectRef partitionScheme(std::string_view name) const;
     ObjectRef partitionFunction(std::string_view name) const;
+    const model::Schema* schema(std::string_view name) const;  // 2005 and later
 
 private:
     static std::string key(std::string_view owner, std::string_view name);
@@ -74,6 +75,7 @@ private:
     std::unordered_map<std::string, const model::User*> users_;
     std::unordered_map<std::string, const model::Role*> roles_;
     std::unordered_map<std::string, const model::Login*> logins_;
+    std::unordered_map<std::string, const model::Schema*> schemas_;
 };
 
 }  // namespace sqldmo::script

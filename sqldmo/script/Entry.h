@@ -30,6 +30,8 @@ enum class Group : std::uint8_t {
     User,
     Role,
     RoleMember,
+    Schema,               // 2005 and later
+    SecurityPermission,   // 2005 and later: on the database and on schemas
     Rule,
     Default,
     Type,

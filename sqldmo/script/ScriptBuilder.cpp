@@ -39,7 +39,8 @@ Switches Switches::decode(const TransferSettings& s) {
 
 ScriptBuilder::ScriptBuilder(const model::Server& server, const model::Database& database, const CatalogIndex& index,
                              const Switches& switches, std::string_view newline)
-    : server_(server), database_(database), index_(index), sw_(switches), nl_(newline) {}
+    : server_(server), database_(database), index_(index), sw_(switches), nl_(newline),
+      modern_(server.versionMajor >= 9 && !switches.only70) {}
 
 std::string_view ScriptBuilder::kindTitle(ObjectKind kind) noexcept {
     switch (kind) {
@@ -265,7 +266,12 @@ void ScriptBuilder::needPrincipal(EntryId entry, std::string_view principal) {
     if (it != principalEntry_.end()) creates[entry].deps.push_back(it->second);
 }
 
-void ScriptBuilder::needOwner(EntryId entry, std::string_view owner) { needPrincipal(entry, owner); }
+void ScriptBuilder::needOwner(EntryId entry, std::string_view owner) {
+    needPrincipal(entry, owner);
+    if (!modern_) return;
+    auto it = schemaEntry_.find(foldName(owner));
+    if (it != schemaEntry_.end()) creates[entry].deps.push_back(it->second);
+}
 
 void ScriptBuilder::needObject(EntryId entry, const model::SchemaObject* object) {
     if (object) pendingObjects_.emplace_back(entry, object);

@@ -18,6 +18,10 @@
 
 namespace sqldmo::script {
 
+// A permission's name as 2005 and later spell them: capital letters and single blanks
+// ("SELECT", "VIEW DEFINITION"), which a statement can hold unquoted.
+bool isPermissionName(std::string_view name);
+
 // The script type bits, decoded. Modifiers (OwnerQualify, Bindings, DRIWithNoCheck) shape the
 // parts they belong to; every other switch adds parts of its own.
 struct Switches {
@@ -80,6 +84,7 @@ public:
         emitDatabaseProperties();
         emitPrincipals();
         emitDatabaseNotes();
+        emitSchemas();
         for (std::size_t i = 0; i < planned_.size(); ++i) {
             onObject(planned_[i], i);
             emitObject(planned_[i]);
@@ -125,6 +130,27 @@ private:
     std::string foreignKeyStatement(const model::Table& t, const model::ForeignKey& fk, bool withNoCheck,
                                     std::string& comment) const;
     void emitPrincipals();
+    // 2005 and later: CREATE USER (for a login, without one, for a certificate or key), CREATE
+    // ROLE / APPLICATION ROLE, and a role membership (ALTER ROLE ... ADD MEMBER from 2012).
+    void emitUser2005(const model::User& u, Entry e);
+    void emitRole2005(const model::Role& r, Entry& e);
+    std::string roleMember2005(std::string_view role, std::string_view member) const;
+    // 2005 and later: CREATE SCHEMA for the schemas of the planned objects, and the permissions
+    // on them and on the database.
+    void emitSchemas();
+    // The schemas the planned objects live in, in name order.
+    const std::vector<std::string>& plannedSchemas();
+    // The principal that owns a schema: as the catalogue says, else the user or role of the
+    // schema's name, else none.
+    std::string schemaOwner(std::string_view schema) const;
+    // False for what a script must not or need not write: permissions of dbo, sys and
+    // INFORMATION_SCHEMA, and the CONNECT that CREATE USER grants.
+    static bool scriptedScopePermission(const model::Permission& p);
+    // GRANT / DENY statements of permissions on a schema or the database: `on` is " ON SCHEMA::[s]"
+    // or empty. Fills `grantees` with the principals the statements name, and `comment` with
+    // the permissions no statement can name.
+    std::string scopePermissionText(const std::vector<model::Permission>& perms, std::string_view on,
+                                    std::vector<std::string>& grantees, std::string& comment) const;
     // `onlyWhereItExists`: the object is not created by the script (an encrypted module), so
     // its statements run only where it already exists.
     void emitPermissions(const PlannedObject& p, Group group, EntryId anchor, bool hasAnchor,
@@ -149,6 +175,9 @@ private:
     // object; those of the database, once at the start.
     void emitObjectNotes(const PlannedObject& p);
     void emitDatabaseNotes();
+    // The existence test before a drop: OBJECTPROPERTY's `property2000` (or a condition of its
+    // own) on 2000, the sys.objects type (" = N'U'") from 2005 on.
+    std::string dropGuard(std::string_view qualifiedName, std::string_view property2000, std::string_view types2005) const;
     void resolvePending();
 
     // Helpers shared by the emitters.
@@ -169,6 +198,12 @@ private:
     const CatalogIndex& index_;
     Switches sw_;
     std::string nl_;
+    // A 2005+ source scripted without the 7.0 switch: schemas, CREATE USER / ROLE / TYPE, and
+    // existence checks against the catalogue views.
+    bool modern_ = false;
+    std::vector<std::string> plannedSchemas_;
+    bool plannedSchemasKnown_ = false;
+    std::unordered_map<std::string, EntryId> schemaEntry_;  // folded schema name
 
     std::vector<PlannedObject> planned_;
     std::unordered_map<const model::SchemaObject*, std::uint32_t> plannedIndex_;

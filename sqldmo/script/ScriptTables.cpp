@@ -170,6 +170,10 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 continue;
             }
             l += ' ';
+            // From 2005 on an alias type outside dbo is found only by its schema.
+            if (modern_ && !isSystemTypeName(c.dataType))
+                if (const auto* udt = index_.type(c.dataType); udt && !udt->owner.empty() && foldName(udt->owner) != "dbo")
+                    l += quote::identifier(udt->owner) + '.';
             l += columnType(c);
             if (!c.collation.empty()) {
                 if (sw_.only70) collationLeftOut = true;

@@ -1,5 +1,5 @@
 // The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas and
-// the tables of kKindsSchema, and hold no values of the 2008+ types). One row per schema object in `objects`
+// the tables of kKindsSchema and kSecuritySchema, and hold no values of the 2008+ types). One row per schema object in `objects`
 // (tables, views, procedures, defaults, rules, types, functions and triggers, numbered by
 // `oid` in catalogue order) and one table per kind of detail keyed by (db, oid, ordinal); every
 // catalogue table is read with one statement per database, in key order.
@@ -110,6 +110,21 @@ CREATE TABLE xml_columns(db INTEGER, oid INTEGER, ordinal INTEGER, collection TE
   PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
 CREATE TABLE not_scripted(db INTEGER, oid INTEGER, position INTEGER, what TEXT,
   PRIMARY KEY(db, oid, position)) WITHOUT ROWID;
+)sql";
+
+// What 2005 and later add to a database's security, in tables of their own: a file written
+// before them lacks them and still opens (read as holding none). The details of users and
+// roles are keyed by their position in `users` and `roles`; a scope permission's `scope` is -1
+// for the database itself, else the position of its schema.
+inline constexpr const char* kSecuritySchema = R"sql(
+CREATE TABLE user_details(db INTEGER, position INTEGER, principal_type TEXT, default_schema TEXT,
+  authentication_type INTEGER, mapped_to TEXT, PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE role_details(db INTEGER, position INTEGER, owner TEXT, default_schema TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE schemas(db INTEGER, position INTEGER, name TEXT, owner TEXT, system_object INTEGER,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE scope_permissions(db INTEGER, scope INTEGER, position INTEGER, action TEXT, privilege TEXT,
+  grantee TEXT, with_grant INTEGER, PRIMARY KEY(db, scope, position)) WITHOUT ROWID;
 )sql";
 
 // Built after the bulk insert: the name lookup of row queries.

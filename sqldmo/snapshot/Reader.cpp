@@ -40,6 +40,12 @@ void readModule(const Statement& s, model::Module& m) {
     m.encrypted = s.boolean(10);
 }
 
+bool hasTable(const Connection& c, const char* name) {
+    Statement s(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    s.bind(1, std::string_view(name));
+    return s.step() && s.integer(0) != 0;
+}
+
 class DatabaseReader {
 public:
     DatabaseReader(const Connection& c, std::int64_t key) : c_(c), key_(key), db_(std::make_shared<model::Database>()) {}
@@ -60,6 +66,7 @@ public:
         readUsersAndRoles();
         readProperties();
         if (hasKindTables()) readKinds();
+        if (hasTable(c_, "schemas")) readSecurity();
         return db_;
     }
 
@@ -494,6 +501,54 @@ private:
         }
     }
 
+    // The 2005+ security tables (absent from files written before them).
+    void readSecurity() {
+        {
+            auto s = query("SELECT position, principal_type, default_schema, authentication_type, mapped_to FROM user_details "
+                           "WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& u = at(db_->users, s.integer(0), "user");
+                u.principalType.assign(s.textView(1));
+                u.defaultSchema.assign(s.textView(2));
+                u.authenticationType = s.integer32(3);
+                u.mappedTo.assign(s.textView(4));
+            }
+        }
+        {
+            auto s = query("SELECT position, owner, default_schema FROM role_details WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& r = at(db_->roles, s.integer(0), "role");
+                r.owner.assign(s.textView(1));
+                r.defaultSchema.assign(s.textView(2));
+            }
+        }
+        {
+            auto s = query("SELECT position, name, owner, system_object FROM schemas WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                expectNext(s.integer(0), db_->schemas.size(), "schemas");
+                auto& sc = db_->schemas.emplace_back();
+                sc.name.assign(s.textView(1));
+                sc.owner.assign(s.textView(2));
+                sc.systemObject = s.boolean(3);
+            }
+        }
+        auto s = query("SELECT scope, position, action, privilege, grantee, with_grant FROM scope_permissions WHERE db = ? "
+                       "ORDER BY scope, position");
+        while (s.step()) {
+            const auto scope = s.integer(0);
+            auto& list = scope < 0 ? db_->permissions : at(db_->schemas, scope, "schema").permissions;
+            expectNext(s.integer(1), list.size(), "scope permissions");
+            auto& p = list.emplace_back();
+            const auto action = s.textView(2);
+            if (action == "GRANT") p.action = model::Permission::Action::Grant;
+            else if (action == "DENY") p.action = model::Permission::Action::Deny;
+            else damaged(c_, "permission with an unknown action");
+            p.privilege.assign(s.textView(3));
+            p.grantee.assign(s.textView(4));
+            p.withGrantOption = s.boolean(5);
+        }
+    }
+
     void readProperties() {
         auto s = query(
             "SELECT oid, target, ordinal, position, name, value, value_type, variant FROM properties WHERE db = ? "
@@ -723,6 +778,7 @@ model::Server readHeader(const Connection& c) {
     server.versionMinor = std::atoi(metaValue(c, "version_minor").c_str());
     server.versionString = metaValue(c, "version_string");
     server.login = metaValue(c, "login");
+    server.loginsComplete = metaValue(c, "logins_complete") != "0";
     return server;
 }
 

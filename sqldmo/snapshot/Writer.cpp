@@ -76,6 +76,7 @@ public:
         connection_->exec("BEGIN;");
         connection_->exec(detail::kSchema);
         connection_->exec(detail::kKindsSchema);
+        connection_->exec(detail::kSecuritySchema);
         prepare();
     }
 
@@ -102,6 +103,7 @@ public:
             {"version_minor", std::to_string(server.versionMinor)},
             {"version_string", server.versionString},
             {"login", server.login},
+            {"logins_complete", server.loginsComplete ? "1" : "0"},
             {"created", created},
             {detail::kIntegrityKey, detail::kIntegrityValue},
         };
@@ -174,6 +176,8 @@ public:
             }
         }
 
+        writeSecurity(key, db);
+
         for (std::size_t i = 0; i < db.tables.size(); ++i) {
             const auto& t = db.tables[i];
             if (progress)
@@ -235,6 +239,39 @@ private:
         insertRole_ = make("INSERT INTO roles VALUES (?, ?, ?, ?, ?)");
         insertMember_ = make("INSERT INTO role_members VALUES (?, ?, ?, ?)");
         updateRowCount_ = make("UPDATE objects SET row_count = ?, first_row = ?, last_row = ? WHERE db = ? AND oid = ?");
+    }
+
+    // The 2005+ details of users and roles, the schemas and the permissions on them and on the
+    // database.
+    void writeSecurity(std::int64_t key, const model::Database& db) {
+        Statement user(*connection_, "INSERT INTO user_details VALUES (?, ?, ?, ?, ?, ?)");
+        for (std::size_t i = 0; i < db.users.size(); ++i) {
+            const auto& u = db.users[i];
+            Binder{user}(key)(static_cast<std::int64_t>(i))(u.principalType)(u.defaultSchema)(u.authenticationType)(u.mappedTo);
+            user.run();
+        }
+        Statement role(*connection_, "INSERT INTO role_details VALUES (?, ?, ?, ?)");
+        for (std::size_t i = 0; i < db.roles.size(); ++i) {
+            Binder{role}(key)(static_cast<std::int64_t>(i))(db.roles[i].owner)(db.roles[i].defaultSchema);
+            role.run();
+        }
+        Statement schema(*connection_, "INSERT INTO schemas VALUES (?, ?, ?, ?, ?)");
+        Statement permission(*connection_, "INSERT INTO scope_permissions VALUES (?, ?, ?, ?, ?, ?, ?)");
+        auto permissions = [&](std::int64_t scope, const std::vector<model::Permission>& list) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const auto& p = list[i];
+                Binder{permission}(key)(scope)(static_cast<std::int64_t>(i))(
+                    p.action == model::Permission::Action::Deny ? "DENY" : "GRANT")(p.privilege)(p.grantee)(p.withGrantOption);
+                permission.run();
+            }
+        };
+        permissions(-1, db.permissions);
+        for (std::size_t i = 0; i < db.schemas.size(); ++i) {
+            const auto& sc = db.schemas[i];
+            Binder{schema}(key)(static_cast<std::int64_t>(i))(sc.name)(sc.owner)(sc.systemObject);
+            schema.run();
+            permissions(static_cast<std::int64_t>(i), sc.permissions);
+        }
     }
 
     template <class Module>

@@ -7,8 +7,13 @@
 //   | module text           | syscomments, 4000-char pieces | sys.sql_modules, one piece | as 2005                         |
 //   | extended properties   | sysproperties                 | sys.extended_properties    | as 2005                         |
 //   | dependencies          | sysdepends                    | sysdepends                 | sys.sql_expression_dependencies |
-//   | users and roles       | sysusers, sysmembers          | sys.database_principals    | as 2005                         |
+//   | users and roles       | sysusers, sysmembers          | sys.database_principals    | 2012: authentication_type       |
+//   | schemas               | (none: owners are users)      | sys.schemas                | as 2005                         |
 //   | permissions           | sysprotects (column bitmap)   | sys.database_permissions   | as 2005                         |
+//   | database and schema   | (none)                        | sys.database_permissions   | as 2005                         |
+//   |   permissions         |                               |   class 0 and 3            |                                 |
+//   | login visibility      | every login sees syslogins    | IS_SRVROLEMEMBER,          | as 2005                         |
+//   |                       |                               |   HAS_PERMS_BY_NAME        |                                 |
 //   | indexes               | sysindexes, INDEXPROPERTY     | sys.indexes, sys.stats     | as 2005                         |
 //   | full-text             | sysfulltextcatalogs, ftcatid  | sys.fulltext_indexes       | as 2005                         |
 // The other queries read the compatibility views (sysobjects, syscolumns, sysforeignkeys,
@@ -24,12 +29,20 @@ using T = SqlType;
 
 std::vector<CatalogQuery> makeServerQueries() {
     std::vector<CatalogQuery> q;
+    // loginscomplete: from 2005 on sys.server_principals (and syslogins over it) shows a login
+    // without sysadmin, VIEW ANY DEFINITION or ALTER ANY LOGIN only its own login and the
+    // system ones (metadata visibility); 2000 shows every login to everyone.
+    const std::string server = "SELECT CONVERT(nvarchar(128), @@SERVERNAME) AS servername,"
+                               " CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')) AS productversion,"
+                               " CONVERT(nvarchar(128), SUSER_SNAME()) AS login,";
     q.push_back({"server",
-                 {{"servername", T::NVarChar, 128}, {"productversion", T::NVarChar, 128}, {"login", T::NVarChar, 128}},
-                 "SELECT CONVERT(nvarchar(128), @@SERVERNAME) AS servername,"
-                 " CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')) AS productversion,"
-                 " CONVERT(nvarchar(128), SUSER_SNAME()) AS login",
-                 {}, {}});
+                 {{"servername", T::NVarChar, 128}, {"productversion", T::NVarChar, 128}, {"login", T::NVarChar, 128},
+                  {"loginscomplete", T::Int}},
+                 server + " CONVERT(int, 1) AS loginscomplete",
+                 server + " CASE WHEN IS_SRVROLEMEMBER('sysadmin') = 1"
+                          " OR HAS_PERMS_BY_NAME(NULL, NULL, 'VIEW ANY DEFINITION') = 1"
+                          " OR HAS_PERMS_BY_NAME(NULL, NULL, 'ALTER ANY LOGIN') = 1 THEN 1 ELSE 0 END AS loginscomplete",
+                 {}});
     q.push_back({"databases",
                  {{"name", T::NVarChar, 128}, {"owner", T::NVarChar, 128}, {"collation", T::NVarChar, 128},
                   {"cmptlevel", T::Int}, {"dbid", T::Int}},
@@ -227,12 +240,14 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " WHERE p.action IN (26, 193, 197) AND p.columns IS NOT NULL AND p.columns <> 0x01"
                  " AND (CONVERT(int, SUBSTRING(p.columns, c.colid / 8 + 1, 1)) & POWER(2, c.colid % 8)) <> 0"
                  " ORDER BY 1, 2, 3, 4",
+                 // 2005: class 1 is an object or column (minor_id); every permission name
+                 // (ALTER, CONTROL, VIEW DEFINITION ... beside the six verbs); state G grant,
+                 // W with grant option, D deny (R, revoke, leaves nothing to script).
                  "SELECT p.major_id AS id, CASE WHEN p.minor_id > 0 THEN COL_NAME(p.major_id, p.minor_id) END AS colname,"
                  " USER_NAME(p.grantee_principal_id) AS grantee, CONVERT(varchar(20), p.permission_name) AS privilege,"
                  " CONVERT(char(1), p.state) AS permstate"
                  " FROM sys.database_permissions p"
                  " WHERE p.class = 1 AND p.state IN ('G', 'W', 'D')"
-                 " AND p.permission_name IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE', 'REFERENCES')"
                  " ORDER BY 1, 2, 3, 4",
                  {}});
 
@@ -272,22 +287,41 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " AND d.referenced_server_name IS NULL AND d.referenced_database_name IS NULL"
                  " ORDER BY 1, 2"});
 
-    q.push_back({"principals",
-                 {{"id", T::Int}, {"name", T::NVarChar, 128}, {"kind", T::Char, 1}, {"loginname", T::NVarChar, 128},
-                  {"fixed", T::Int}, {"issystem", T::Int}},
-                 "SELECT CONVERT(int, u.uid) AS id, u.name,"
-                 " CASE WHEN u.isapprole = 1 THEN 'A' WHEN u.issqlrole = 1 THEN 'R' ELSE 'U' END AS kind,"
-                 " CASE WHEN u.issqlrole = 0 AND u.isapprole = 0 THEN SUSER_SNAME(u.sid) END AS loginname,"
-                 " CASE WHEN u.issqlrole = 1 AND (u.uid = 0 OR u.uid >= 16384) THEN 1 ELSE 0 END AS fixed,"
-                 " CASE WHEN u.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem"
-                 " FROM sysusers u ORDER BY u.uid",
-                 "SELECT p.principal_id AS id, p.name,"
-                 " CASE p.type WHEN 'A' THEN 'A' WHEN 'R' THEN 'R' ELSE 'U' END AS kind,"
-                 " CASE WHEN p.type IN ('S', 'U', 'G') THEN SUSER_SNAME(p.sid) END AS loginname,"
-                 " CASE WHEN p.is_fixed_role = 1 OR p.name = 'public' THEN 1 ELSE 0 END AS fixed,"
-                 " CASE WHEN p.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem"
-                 " FROM sys.database_principals p WHERE p.type IN ('S', 'U', 'G', 'R', 'A') ORDER BY p.principal_id",
-                 {}});
+    // sys.database_principals, 2005: type S SQL user, U Windows user, G Windows group, A
+    // application role, R database role, C and K users mapped to a certificate or an asymmetric
+    // key (sys.certificates / sys.asymmetric_keys carry the same sid); default_schema_name;
+    // owning_principal_id (every principal but a role is owned by dbo). 2012 adds
+    // authentication_type: 0 none (WITHOUT LOGIN), 1 instance, 2 database (password), 3 Windows.
+    {
+        const std::string principals2005 =
+            "SELECT p.principal_id AS id, p.name,"
+            " CASE p.type WHEN 'A' THEN 'A' WHEN 'R' THEN 'R' ELSE 'U' END AS kind,"
+            " CASE WHEN p.type IN ('S', 'U', 'G') THEN SUSER_SNAME(p.sid) END AS loginname,"
+            " CASE WHEN p.is_fixed_role = 1 OR p.name = 'public' THEN 1 ELSE 0 END AS fixed,"
+            " CASE WHEN p.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem,"
+            " CONVERT(char(1), p.type) AS ptype, p.default_schema_name AS defaultschema,";
+        const std::string principalsRest =
+            " CASE WHEN p.type = 'R' THEN USER_NAME(p.owning_principal_id) END AS ownername,"
+            " CASE p.type WHEN 'C' THEN (SELECT c.name FROM sys.certificates c WHERE c.sid = p.sid)"
+            " WHEN 'K' THEN (SELECT k.name FROM sys.asymmetric_keys k WHERE k.sid = p.sid) END AS mappedto"
+            " FROM sys.database_principals p WHERE p.type IN ('S', 'U', 'G', 'R', 'A', 'C', 'K') ORDER BY p.principal_id";
+        q.push_back({"principals",
+                     {{"id", T::Int}, {"name", T::NVarChar, 128}, {"kind", T::Char, 1}, {"loginname", T::NVarChar, 128},
+                      {"fixed", T::Int}, {"issystem", T::Int}, {"ptype", T::Char, 1}, {"defaultschema", T::NVarChar, 128},
+                      {"authtype", T::Int}, {"ownername", T::NVarChar, 128}, {"mappedto", T::NVarChar, 128}},
+                     "SELECT CONVERT(int, u.uid) AS id, u.name,"
+                     " CASE WHEN u.isapprole = 1 THEN 'A' WHEN u.issqlrole = 1 THEN 'R' ELSE 'U' END AS kind,"
+                     " CASE WHEN u.issqlrole = 0 AND u.isapprole = 0 THEN SUSER_SNAME(u.sid) END AS loginname,"
+                     " CASE WHEN u.issqlrole = 1 AND (u.uid = 0 OR u.uid >= 16384) THEN 1 ELSE 0 END AS fixed,"
+                     " CASE WHEN u.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem,"
+                     " CONVERT(char(1), NULL) AS ptype, CONVERT(nvarchar(128), NULL) AS defaultschema,"
+                     " CONVERT(int, NULL) AS authtype, CONVERT(nvarchar(128), NULL) AS ownername,"
+                     " CONVERT(nvarchar(128), NULL) AS mappedto"
+                     " FROM sysusers u ORDER BY u.uid",
+                     principals2005 + " CONVERT(int, NULL) AS authtype," + principalsRest,
+                     {},
+                     principals2005 + " CONVERT(int, p.authentication_type) AS authtype," + principalsRest});
+    }
 
     q.push_back({"rolemembers",
                  {{"roleid", T::Int}, {"member", T::NVarChar, 128}},
@@ -368,6 +402,31 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " LEFT JOIN sys.filegroups lf ON lf.data_space_id = t.lob_data_space_id"
                  " ORDER BY t.object_id",
                  {}});
+
+    // 2005 and later: sys.schemas (name, principal_id: its owner). The built-in schemas and
+    // those of the fixed roles (owned by a role with is_fixed_role) exist in every database.
+    q.push_back({"schemas",
+                 {{"id", T::Int}, {"name", T::NVarChar, 128}, {"owner", T::NVarChar, 128}, {"issystem", T::Int}},
+                 {},
+                 "SELECT s.schema_id AS id, s.name, USER_NAME(s.principal_id) AS owner,"
+                 " CASE WHEN s.name IN ('dbo', 'guest', 'sys', 'INFORMATION_SCHEMA') OR r.is_fixed_role = 1 THEN 1 ELSE 0 END AS issystem"
+                 " FROM sys.schemas s LEFT JOIN sys.database_principals r ON r.principal_id = s.principal_id"
+                 " ORDER BY s.name",
+                 {}});
+
+    // 2005 and later: sys.database_permissions of class 0 (the database itself, major_id 0) and
+    // 3 (a schema, major_id its schema_id); state G, W (with grant option) or D.
+    q.push_back({"scopepermissions",
+                 {{"permclass", T::Char, 1}, {"schemaname", T::NVarChar, 128}, {"grantee", T::NVarChar, 128},
+                  {"privilege", T::NVarChar, 128}, {"permstate", T::Char, 1}},
+                 {},
+                 "SELECT CASE p.class WHEN 0 THEN 'D' ELSE 'S' END AS permclass,"
+                 " CASE WHEN p.class = 3 THEN SCHEMA_NAME(p.major_id) END AS schemaname,"
+                 " USER_NAME(p.grantee_principal_id) AS grantee, CONVERT(nvarchar(128), p.permission_name) AS privilege,"
+                 " CONVERT(char(1), p.state) AS permstate"
+                 " FROM sys.database_permissions p WHERE p.class IN (0, 3) AND p.state IN ('G', 'W', 'D')"
+                 " ORDER BY 1, 2, 3, 4",
+                 {}});
     appendKindQueries(q);
     return q;
 }
@@ -430,9 +489,11 @@ std::string catalogSql(const CatalogQuery& query, int versionMajor) {
     std::string_view text = query.sql2000;
     if (versionMajor >= 9 && !query.sql2005.empty()) text = query.sql2005;
     if (versionMajor >= 10 && !query.sql2008.empty()) text = query.sql2008;
+    if (versionMajor >= 11 && !query.sql2012.empty()) text = query.sql2012;
     if (const QueryVersions* v = queryVersions(query.tag))
         for (const auto& [major, sql] : v->later)
             if (versionMajor >= major) text = sql;
+    if (text.empty()) return {};
     std::string out = "/* tavil:" + std::string(query.tag) + " */ ";
     const std::string_view owner = versionMajor >= 9 ? "SCHEMA_NAME(" : "USER_NAME(";
     std::size_t at = 0;

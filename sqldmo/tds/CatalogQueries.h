@@ -30,6 +30,7 @@ struct CatalogQuery {
     std::string sql2000;  // SQL Server 2000: system tables
     std::string sql2005;  // 2005 and later; empty: the 2000 text serves (compatibility views)
     std::string sql2008;  // 2008 and later; empty: the 2005 text serves
+    std::string sql2012 = {};  // 2012 and later; empty: the earlier text serves
 };
 
 // What a query knows of versions beyond its three texts, kept by tag.
@@ -56,7 +57,8 @@ void appendKindQueries(std::vector<CatalogQuery>& queries);
 
 // Queries run once per server (in master's context).
 const std::vector<CatalogQuery>& serverQueries();
-// Queries run once per database, in that database's context.
+// Queries run once per database, in that database's context. A query without a text for a
+// version (sql2000 empty: 2005 and later only) is not sent to it.
 const std::vector<CatalogQuery>& databaseQueries();
 // The query with this tag, or nullptr.
 const CatalogQuery* findCatalogQuery(std::string_view tag);

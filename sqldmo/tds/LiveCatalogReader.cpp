@@ -36,7 +36,13 @@ Result run(TdsConnection& c, const char* tag) {
     const CatalogQuery* q = findCatalogQuery(tag);
     Result r;
     r.tag = tag;
-    TdsRowSet rs(c, catalogSql(*q, c.versionMajor()));
+    const std::string sql = catalogSql(*q, c.versionMajor());
+    if (sql.empty()) {
+        // Nothing to ask this version (2005+ views on 2000): no rows.
+        for (const auto& col : q->columns) r.names.emplace_back(col.name);
+        return r;
+    }
+    TdsRowSet rs(c, sql);
     for (const auto& col : rs.columns()) r.names.push_back(col.name);
     while (rs.next()) {
         std::vector<Value> row(r.names.size());
@@ -104,6 +110,7 @@ model::Server LiveCatalogReader::server() {
         s.name = str(row[static_cast<std::size_t>(r.col("servername"))]);
         s.versionString = str(row[static_cast<std::size_t>(r.col("productversion"))]);
         s.login = str(row[static_cast<std::size_t>(r.col("login"))]);
+        s.loginsComplete = flag(row[static_cast<std::size_t>(r.col("loginscomplete"))]);
     }
     if (s.versionString.empty()) s.versionString = c_.versionString();
     s.versionMajor = std::atoi(s.versionString.c_str());
@@ -172,6 +179,8 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     const Result fullText = run(c_, "fulltext");
     const Result fullTextColumns = run(c_, "fulltextcolumns");
     const Result storage = run(c_, "tablestorage");
+    const Result schemas = run(c_, "schemas");
+    const Result scopePermissions = run(c_, "scopepermissions");
 
     // Stored texts, joined in order (on 2000 they come in 4000-character pieces).
     std::map<Key, std::string> text;
@@ -492,6 +501,37 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
         }
     }
 
+    // Schemas, and the permissions on them and on the database (2005 and later).
+    {
+        const int cName = schemas.col("name"), cOwner = schemas.col("owner"), cSys = schemas.col("issystem");
+        for (const auto& row : schemas.rows) {
+            Schema sc;
+            sc.name = str(row[static_cast<std::size_t>(cName)]);
+            sc.owner = str(row[static_cast<std::size_t>(cOwner)]);
+            sc.systemObject = flag(row[static_cast<std::size_t>(cSys)]);
+            db.schemas.push_back(std::move(sc));
+        }
+        std::unordered_map<std::string, std::size_t> schemaAt;
+        for (std::size_t i = 0; i < db.schemas.size(); ++i) schemaAt.emplace(db.schemas[i].name, i);
+        const int cClass = scopePermissions.col("permclass"), cSchema = scopePermissions.col("schemaname"),
+                  cGrantee = scopePermissions.col("grantee"), cPriv = scopePermissions.col("privilege"),
+                  cState = scopePermissions.col("permstate");
+        for (const auto& row : scopePermissions.rows) {
+            auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
+            Permission p;
+            const std::string state = trimmed(at(cState));
+            p.action = state == "D" ? Permission::Action::Deny : Permission::Action::Grant;
+            p.withGrantOption = state == "W";
+            p.privilege = trimmed(at(cPriv));
+            p.grantee = str(at(cGrantee));
+            if (trimmed(at(cClass)) == "D") {
+                db.permissions.push_back(std::move(p));
+            } else if (auto sc = schemaAt.find(str(at(cSchema))); sc != schemaAt.end()) {
+                db.schemas[sc->second].permissions.push_back(std::move(p));
+            }
+        }
+    }
+
     // User-defined data types: their ids are the negated type ids, apart from object ids.
     {
         const int cId = types.col("id"), cOwner = types.col("owner"), cName = types.col("name"), cBase = types.col("basetype"),
@@ -598,17 +638,26 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     {
         std::unordered_map<std::int32_t, std::size_t> roleAt;
         const int cId = principals.col("id"), cName = principals.col("name"), cKind = principals.col("kind"),
-                  cLogin = principals.col("loginname"), cFixed = principals.col("fixed"), cSys = principals.col("issystem");
+                  cLogin = principals.col("loginname"), cFixed = principals.col("fixed"), cSys = principals.col("issystem"),
+                  cType = principals.col("ptype"), cSchema = principals.col("defaultschema"),
+                  cAuth = principals.col("authtype"), cOwner = principals.col("ownername"), cMapped = principals.col("mappedto");
         for (const auto& row : principals.rows) {
             auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
             const std::string kind = trimmed(at(cKind));
             if (kind == "U") {
-                db.users.push_back({str(at(cName)), str(at(cLogin)), flag(at(cSys))});
+                User u(str(at(cName)), str(at(cLogin)), flag(at(cSys)));
+                u.principalType = trimmed(at(cType));
+                u.defaultSchema = str(at(cSchema));
+                u.authenticationType = at(cAuth).isNull() ? -1 : static_cast<int>(num(at(cAuth)));
+                u.mappedTo = str(at(cMapped));
+                db.users.push_back(std::move(u));
             } else {
                 Role r;
                 r.name = str(at(cName));
                 r.applicationRole = kind == "A";
                 r.fixedRole = flag(at(cFixed));
+                r.owner = str(at(cOwner));
+                r.defaultSchema = str(at(cSchema));
                 roleAt[static_cast<std::int32_t>(num(at(cId)))] = db.roles.size();
                 db.roles.push_back(std::move(r));
             }

@@ -191,6 +191,36 @@ inline std::shared_ptr<model::Database> kitchenSink() {
     return db;
 }
 
+// What a 2005+ catalogue adds to a fixture: schemas with owners and permissions, principals'
+// details (a user without a login, a certificate user, a role owner), database permissions and
+// permissions beyond the six verbs.
+inline void modernize(model::Database& db) {
+    using A = model::Permission::Action;
+    for (auto& u : db.users) {
+        u.principalType = u.login.find('\\') != std::string::npos ? "U" : "S";
+        if (!u.systemObject) u.defaultSchema = "dbo";
+    }
+    model::User bot("bot", "", false);
+    bot.principalType = "S";
+    bot.authenticationType = 0;
+    model::User signer("signer", "", false);
+    signer.principalType = "C";
+    signer.mappedTo = "SignCert";
+    db.users.push_back(bot);
+    db.users.push_back(signer);
+    for (auto& r : db.roles)
+        if (!r.fixedRole) r.owner = "dbo";
+    db.roles.push_back({"db_datareader", false, true, {"bot"}});
+    model::Role auditors("auditors", false, false, {"signer"});
+    auditors.owner = "bot";
+    db.roles.push_back(auditors);
+    db.schemas = {{"dbo", "dbo", true, {{A::Grant, "EXECUTE", "auditors", "", false}}},
+                  {"sales", "sales", false, {{A::Grant, "SELECT", "auditors", "", true}, {A::Deny, "DELETE", "bot", "", false}}}};
+    db.permissions = {{A::Grant, "CREATE TABLE", "bot", "", false}, {A::Grant, "VIEW DEFINITION", "auditors", "", true},
+                      {A::Grant, "CONNECT", "bot", "", false}};
+    if (!db.tables.empty()) db.tables[0].permissions.push_back({A::Grant, "VIEW DEFINITION", "auditors", "", false});
+}
+
 inline model::Server serverOf(const std::shared_ptr<model::Database>& db) {
     model::Server s;
     s.name = "TEST";

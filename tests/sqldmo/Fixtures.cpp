@@ -218,6 +218,19 @@ Server everyField() {
     db->users = {{"dbo", "archivist", true}, {"clerk", "OFFICE\\Clerks", false}, {"orphan", "", false}};
     db->roles = {{"clerks", false, false, {"clerk", "orphan"}}, {"reporting", true, false, {}},
                  {"db_owner", false, true, {"dbo"}}};
+    // What 2005 and later add: principal details, schemas, database and schema permissions.
+    db->users[1].principalType = "G";
+    db->users[1].defaultSchema = "books";
+    db->users[1].authenticationType = 3;
+    db->users[2].principalType = "C";
+    db->users[2].mappedTo = "Signing";
+    db->roles[0].owner = "clerk";
+    db->roles[1].defaultSchema = "books";
+    db->schemas = {{"books", "clerk", false, {{Permission::Action::Grant, "SELECT", "clerks", "", true},
+                                             {Permission::Action::Deny, "ALTER", "orphan", "", false}}},
+                   {"dbo", "dbo", true, {}}};
+    db->permissions = {{Permission::Action::Grant, "CREATE TABLE", "clerks", "", false}};
+    s.loginsComplete = false;
     s.databases.push_back(db);
 
     auto empty = std::make_shared<Database>();

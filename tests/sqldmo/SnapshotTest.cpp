@@ -29,6 +29,7 @@ model::Server withRowCounts(model::Server s, std::int64_t rows) {
 void expectSameServer(const model::Server& expected, const model::Server& actual) {
     EXPECT_EQ(expected.name, actual.name);
     EXPECT_EQ(expected.logins, actual.logins);
+    EXPECT_EQ(expected.loginsComplete, actual.loginsComplete);
     ASSERT_EQ(expected.databases.size(), actual.databases.size());
     for (std::size_t d = 0; d < expected.databases.size(); ++d) {
         const auto& e = *expected.databases[d];
@@ -44,6 +45,8 @@ void expectSameServer(const model::Server& expected, const model::Server& actual
         EXPECT_EQ(e.types, a.types);
         EXPECT_EQ(e.users, a.users);
         EXPECT_EQ(e.roles, a.roles);
+        EXPECT_EQ(e.schemas, a.schemas);
+        EXPECT_EQ(e.permissions, a.permissions);
         EXPECT_EQ(e, a);
     }
     EXPECT_TRUE(expected == actual);
@@ -244,6 +247,26 @@ std::string editedCopy(const TempDir& dir, const std::string& good, const std::s
 }
 
 }  // namespace
+
+// A file written before the tables of 2005+ security opens, read as holding none of it.
+TEST(Snapshot, FilesWithoutTheSecurityTablesStillOpen) {
+    TempDir dir;
+    const auto good = dir.file("good.snapshot");
+    auto server = fixtures::everyField();
+    snapshot::writeSnapshot(good, server);
+    const auto old = editedCopy(dir, good, "old.snapshot",
+                                "DROP TABLE user_details; DROP TABLE role_details; DROP TABLE schemas; "
+                                "DROP TABLE scope_permissions; DELETE FROM meta WHERE key = 'logins_complete'; "
+                                "PRAGMA user_version = 1;");
+    server.loginsComplete = true;
+    for (auto& db : server.databases) {
+        for (auto& u : db->users) u = model::User(u.name, u.login, u.systemObject);
+        for (auto& r : db->roles) r = model::Role(r.name, r.applicationRole, r.fixedRole, r.members);
+        db->schemas.clear();
+        db->permissions.clear();
+    }
+    expectSameServer(withRowCounts(server, 0), snapshot::readSnapshot(old));
+}
 
 // The row range of a table comes from the file: an edited range, or a row taken out of it, is
 // reported (not read as fewer rows, and with no arithmetic overflow on extreme rowids).

@@ -87,7 +87,9 @@ TEST_P(RoundTrip, CatalogueAndRowsReadBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RoundTrip,
                          ::testing::Values(Version{"8.00.2039", TdsVersion::V71}, Version{"9.00.5000.00", TdsVersion::V72},
-                                           Version{"10.50.1600.1", TdsVersion::V74}),
+                                           Version{"10.50.1600.1", TdsVersion::V74}, Version{"11.0.2100.60", TdsVersion::V74},
+                                           Version{"13.0.5026.0", TdsVersion::V74}, Version{"15.0.2000.5", TdsVersion::V74},
+                                           Version{"16.0.1000.6", TdsVersion::V74}),
                          [](const auto& p) { return "v" + std::to_string(std::atoi(p.param.version)); });
 
 }  // namespace

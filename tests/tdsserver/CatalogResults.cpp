@@ -446,17 +446,51 @@ std::vector<std::int32_t> roleIds(const Database& db) {
     return ids;
 }
 
-Rows principals(const Database& db) {
+// sysusers on 2000 (the 2005+ columns NULL); sys.database_principals from 2005: type,
+// default_schema_name, the owner of a role (owning_principal_id), the certificate or key of a C
+// or K user; authentication_type only from 2012.
+Rows principals(const Database& db, int major) {
     Rows rows;
     std::int64_t id = 1;
+    const Value nullText = Value::null(SqlType::NVarChar);
+    auto text = [&](const std::string& s) { return major >= 9 ? vstrOrNull(s) : nullText; };
     for (const auto& u : db.users)
-        rows.push_back({vint(id++), vstr(u.name), vchar("U"), vstrOrNull(u.login), vint(0), vint(u.systemObject)});
+        rows.push_back({vint(id++), vstr(u.name), vchar("U"), vstrOrNull(u.login), vint(0), vint(u.systemObject),
+                        major >= 9 && !u.principalType.empty() ? vchar(u.principalType) : Value::null(SqlType::Char),
+                        text(u.defaultSchema),
+                        major >= 11 && u.authenticationType >= 0 ? vint(u.authenticationType) : Value::null(SqlType::Int),
+                        nullText, text(u.mappedTo)});
     auto rids = roleIds(db);
     for (std::size_t k = 0; k < db.roles.size(); ++k) {
         const auto& r = db.roles[k];
-        rows.push_back({vint(rids[k]), vstr(r.name), vchar(r.applicationRole ? "A" : "R"), Value::null(SqlType::NVarChar),
-                        vint(r.fixedRole), vint(0)});
+        const char* type = r.applicationRole ? "A" : "R";
+        rows.push_back({vint(rids[k]), vstr(r.name), vchar(type), nullText, vint(r.fixedRole), vint(0),
+                        major >= 9 ? vchar(type) : Value::null(SqlType::Char), text(r.defaultSchema),
+                        Value::null(SqlType::Int), text(r.owner), nullText});
     }
+    return rows;
+}
+
+// sys.schemas (2005 and later): name and owner; the built-in ones flagged.
+Rows schemas(const Database& db) {
+    Rows rows;
+    std::int64_t id = 5;
+    for (const auto& sc : db.schemas) rows.push_back({vint(id++), vstr(sc.name), vstrOrNull(sc.owner), vint(sc.systemObject)});
+    return rows;
+}
+
+// sys.database_permissions of class 0 (database) and 3 (schema), 2005 and later.
+Rows scopePermissions(const Database& db) {
+    Rows rows;
+    auto add = [&](const char* cls, const std::string& schema, const std::vector<model::Permission>& perms) {
+        for (const auto& p : perms) {
+            std::string state = p.action == model::Permission::Action::Deny ? "D" : p.withGrantOption ? "W" : "G";
+            rows.push_back({vchar(cls), schema.empty() ? Value::null(SqlType::NVarChar) : vstr(schema), vstr(p.grantee),
+                            vstr(p.privilege), vchar(state)});
+        }
+    };
+    add("D", {}, db.permissions);
+    for (const auto& sc : db.schemas) add("S", sc.name, sc.permissions);
     return rows;
 }
 
@@ -659,7 +693,8 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
     const int major = versionMajorOf(server);
     Rows rows;
     if (tag == "server") {
-        rows.push_back({vstr(server.name), vstr(server.versionString), vstr(server.login)});
+        rows.push_back({vstr(server.name), vstr(server.versionString), vstr(server.login),
+                        vint(major < 9 || server.loginsComplete)});
     } else if (tag == "databases") {
         std::int64_t dbid = 1;
         for (const auto& d : server.databases)
@@ -682,7 +717,9 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
         else if (tag == "permissions") rows = permissions(*db);
         else if (tag == "properties") rows = properties(*db, ids);
         else if (tag == "dependencies") rows = dependencies(*db, major);
-        else if (tag == "principals") rows = principals(*db);
+        else if (tag == "principals") rows = principals(*db, major);
+        else if (tag == "schemas") rows = schemas(*db);
+        else if (tag == "scopepermissions") rows = scopePermissions(*db);
         else if (tag == "rolemembers") rows = roleMembers(*db);
         else if (tag == "types") rows = types(*db, ids);
         else if (tag == "fulltext") rows = fullText(*db);

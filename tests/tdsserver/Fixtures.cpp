@@ -131,6 +131,35 @@ std::shared_ptr<Database> sampleDatabase(int major) {
     app.name = "ReportApp";
     app.applicationRole = true;
     d.roles = {pub, owner, readers, app};
+    if (major >= 9) {
+        // What sys.database_principals, sys.schemas and sys.database_permissions add from 2005:
+        // principal types, default schemas, role owners, a user without a login and one mapped
+        // to a certificate (authentication_type from 2012), schemas with their owners, and
+        // permissions on a schema and on the database.
+        for (auto& u : d.users) {
+            u.principalType = "S";
+            u.defaultSchema = u.name == "app_user" ? "app" : "dbo";
+            if (major >= 11) u.authenticationType = u.name == "guest" ? 0 : 1;
+        }
+        User bot("bot", "", false);
+        bot.principalType = "S";
+        bot.defaultSchema = "app";
+        if (major >= 11) bot.authenticationType = 0;
+        User signer("signer", "", false);
+        signer.principalType = "C";
+        signer.mappedTo = "SignCert";
+        if (major >= 11) signer.authenticationType = 0;
+        d.users.push_back(bot);
+        d.users.push_back(signer);
+        for (auto& r : d.roles) r.owner = "dbo";
+        d.roles[2].owner = "app_user";
+        d.roles[3].defaultSchema = "app";
+        using A = Permission::Action;
+        d.schemas = {{"app", "app_user", false, {{A::Grant, "SELECT", "Readers", "", false}, {A::Deny, "DELETE", "bot", "", false}}},
+                     {"dbo", "dbo", true, {}},
+                     {"sys", "sys", true, {}}};
+        d.permissions = {{A::Grant, "CREATE TABLE", "app_user", "", true}, {A::Grant, "VIEW DEFINITION", "Readers", "", false}};
+    }
 
     // Defaults, rules and a user-defined type bound to them.
     DefaultObject zero;
@@ -543,6 +572,9 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version) {
     group.windowsGroup = true;
     group.denyLogin = true;
     s.logins.push_back(group);
+    // From 2016 on the fixture reads as a login without sysadmin, VIEW ANY DEFINITION or
+    // ALTER ANY LOGIN would (sys.server_principals shows it only part of the logins).
+    s.loginsComplete = major < 13;
     s.databases.push_back(sampleDatabase(major));
     auto data = std::make_shared<FixtureData>(std::move(s));
     sampleRows(*data, major);

@@ -227,10 +227,23 @@ std::string databaseText(const Database& db) {
         o << p << " " << t.baseType << "(" << t.length << "," << t.precision << "," << t.scale << ") null=" << t.nullable
           << " bound=" << t.boundDefault << "/" << t.boundRule << "\n";
     }
-    for (const auto& u : db.users) o << "user " << u.name << " login=" << u.login << " system=" << u.systemObject << "\n";
+    for (const auto& u : db.users)
+        o << "user " << u.name << " login=" << u.login << " system=" << u.systemObject << " type=" << u.principalType
+          << " schema=" << u.defaultSchema << " auth=" << u.authenticationType << " mapped=" << u.mappedTo << "\n";
     for (const auto& r : db.roles) {
-        o << "role " << r.name << " app=" << r.applicationRole << " fixed=" << r.fixedRole << "\n";
+        o << "role " << r.name << " app=" << r.applicationRole << " fixed=" << r.fixedRole << " owner=" << r.owner
+          << " schema=" << r.defaultSchema << "\n";
         for (const auto& m : r.members) o << "role " << r.name << " member " << m << "\n";
+    }
+    auto permissions = [&](const std::string& on, const std::vector<model::Permission>& perms) {
+        for (const auto& p : perms)
+            o << on << " " << (p.action == model::Permission::Action::Deny ? "deny " : "grant ") << p.privilege << " to "
+              << p.grantee << (p.withGrantOption ? " with grant" : "") << "\n";
+    };
+    permissions("database", db.permissions);
+    for (const auto& sc : db.schemas) {
+        o << "schema " << sc.name << " owner=" << sc.owner << " system=" << sc.systemObject << "\n";
+        permissions("schema " + sc.name, sc.permissions);
     }
     o << kindsText(db);
     return o.str();
@@ -239,7 +252,7 @@ std::string databaseText(const Database& db) {
 std::string serverText(const Server& s) {
     std::ostringstream o;
     o << "server " << s.name << " " << s.versionMajor << "." << s.versionMinor << " " << s.versionString << " login="
-      << s.login << "\n";
+      << s.login << " complete=" << s.loginsComplete << "\n";
     for (const auto& l : s.logins)
         o << "login " << l.name << " db=" << l.defaultDatabase << " lang=" << l.defaultLanguage << " nt=" << l.windowsLogin
           << " group=" << l.windowsGroup << " deny=" << l.denyLogin << "\n";

@@ -44,6 +44,20 @@ const exceptions = [
     pattern: new RegExp(String.raw`(\bON\s+(?:${bracketed}\.)?${bracketed})\s*\((?:\s*${bracketed}\s*,?)+\)\s+TO\b`, 'gi'),
     replace: '$1 TO',
   },
+  {
+    name: 'GRANT ... ON SCHEMA::name (a class-qualified securable)',
+    pattern: new RegExp(String.raw`(\b(?:GRANT|DENY|REVOKE)\b[^\n]*?\bON\s+)SCHEMA\s*::\s*(${bracketed})`, 'gi'),
+    replace: '$1$2',
+  },
+  {
+    // The grammar knows CREATE TYPE ... AS TABLE only; the base type is still checked, as the
+    // type of a variable.
+    name: 'CREATE TYPE ... FROM base type (an alias type)',
+    pattern: new RegExp(
+      String.raw`^(\s*)CREATE\s+TYPE\s+(?:(?:${bracketed}|\w+)\.)?(?:${bracketed}|\w+)\s+FROM\s+([^\n]*?)(?:\s+(?:NOT\s+)?NULL)?[ \t]*$`,
+      'gim'),
+    replace: '$1DECLARE @alias_type $2',
+  },
   { name: 'DENY and REVOKE', pattern: /^(\s*)(?:DENY|REVOKE)\b/gim, replace: '$1GRANT' },
   { name: 'GRANT UPDATE and GRANT DELETE', pattern: /^(\s*GRANT\s+)(?:UPDATE|DELETE)\b/gim, replace: '$1INSERT' },
   // Statements of SQL Server 2005 to 2022 the grammar predates. A whole statement is matched
