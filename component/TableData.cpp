@@ -44,9 +44,12 @@ void appendLoadStart(ScriptBuffer& out, const std::string& name) {
 
 // The lines after them: triggers and constraints on again, the constraints without checking the
 // rows just loaded (as the schema creates them, WITH NOCHECK); then off again whatever the
-// catalogue records as disabled.
+// catalogue records as disabled. With `restoreTrust` (a 2005+ source, which records trust), each
+// constraint the source trusts is then checked against the rows (WITH CHECK CHECK CONSTRAINT), so
+// that it is trusted again; the untrusted ones stay as they were.
 void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::model::Table& model,
-                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70) {
+                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70,
+                   bool restoreTrust) {
     out.append("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
     out.append(kLineEnd);
     out.append("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
@@ -72,6 +75,16 @@ void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::mod
     }
     for (const sqldmo::model::CheckConstraint& check : model.checks)
         if (check.disabled && !leftOut.check(check)) noCheck(check.name);
+    if (restoreTrust) {
+        auto withCheck = [&](const std::string& constraint) {
+            out.append("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
+            out.append(kLineEnd);
+        };
+        for (const sqldmo::model::ForeignKey& fk : model.foreignKeys)
+            if (!fk.disabled && !fk.notTrusted && !fk.name.empty()) withCheck(fk.name);
+        for (const sqldmo::model::CheckConstraint& check : model.checks)
+            if (!check.disabled && !check.notTrusted && !check.name.empty()) withCheck(check.name);
+    }
     for (const sqldmo::model::Trigger& trigger : model.triggers) {
         if (!trigger.disabled || trigger.name.empty() || leftOut.trigger(trigger)) continue;
         out.append("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
@@ -164,7 +177,9 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
                 out.append("SET IDENTITY_INSERT " + name + " OFF");
                 out.append(kLineEnd);
             }
-            if (anyRow) appendLoadEnd(out, name, table.table(), database.model(), leftOut, context.only70);
+            if (anyRow)
+                appendLoadEnd(out, name, table.table(), database.model(), leftOut, context.only70,
+                              context.server->versionMajor() >= 9 && !context.only70);
         }
         if (anyRow) {
             out.append("GO");

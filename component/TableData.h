@@ -40,7 +40,8 @@ std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity,
 // always an empty line. A table with rows has its constraints and triggers off around them
 // (NOCHECK CONSTRAINT ALL, DISABLE TRIGGER ALL before; ENABLE TRIGGER ALL, CHECK CONSTRAINT
 // ALL after, then NOCHECK / DISABLE TRIGGER again for each one the catalogue records as
-// disabled and the schema created), all in its one batch. A row whose long value cannot be joined
+// disabled and the schema created; from a 2005+ source, outside a script for 7.0, then WITH CHECK
+// CHECK CONSTRAINT for each constraint the source trusts), all in its one batch. A row whose long value cannot be joined
 // without a max type on a server that has none (maxTypes false) is run through EXEC. On failure
 // nothing of the section stays in `out`. Errors under "_ScriptTableData".
 void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name);

@@ -16,8 +16,9 @@ class ServerBackend;
 
 namespace sqldmo::snapshot {
 
-// Version of the file layout this build writes and reads; files of another version are refused.
-inline constexpr int kFormatVersion = 1;
+// Version of the file layout this build writes; it reads this version and the earlier ones, and
+// refuses files of a later version.
+inline constexpr int kFormatVersion = 2;
 
 // Takes the rows of one table while a snapshot is written.
 class RowWriter {
