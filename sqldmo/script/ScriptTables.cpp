@@ -108,6 +108,17 @@ int indexPass(const model::Index& ix) {
     }
 }
 
+// What an index that SQL Server 7.0 cannot build is, for the comment that leaves it out.
+const char* kindFor70(const model::Index& ix) {
+    switch (ix.kind) {
+        case model::IndexKind::ClusteredColumnstore:
+        case model::IndexKind::NonClusteredColumnstore: return "columnstore";
+        case model::IndexKind::Xml: return "XML";
+        case model::IndexKind::Spatial: return "spatial";
+        default: return "filtered";
+    }
+}
+
 // The options of an index or of the index behind a key, as 2005 and later record them.
 struct IndexOptionSet {
     bool padIndex = false;
@@ -435,7 +446,17 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 if (!(clustered ? sw_.clusteredIndexes : sw_.nonClusteredIndexes) || leftOut.anyColumn(ix.columns)) continue;
                 for (const auto& c : ix.columns)
                     if (const auto* col = t.findColumn(c.name); col && col->isComputed()) computed = true;
-                if (modernTables()) {
+                // What 7.0 cannot build is left out, said so: an index of another kind, and a
+                // filtered index (unfiltered, a unique one would refuse rows the source holds).
+                if (sw_.only70 && (ix.kind != model::IndexKind::Rowstore || !ix.filter.empty())) {
+                    e.comment += "-- Left out for SQL Server 7.0, which has no " + std::string(kindFor70(ix)) +
+                                 " indexes: index " + quote::commentText(quote::identifier(ix.name)) + "." + nl_;
+                    continue;
+                }
+                if (sw_.only70 && !ix.includedColumns.empty())
+                    e.comment += "-- Left out for SQL Server 7.0, which has no included columns: the INCLUDE of index " +
+                                 quote::commentText(quote::identifier(ix.name)) + "." + nl_;
+                if (modernTables() || ix.kind != model::IndexKind::Rowstore) {
                     for (const auto& c : ix.includedColumns)
                         if (const auto* col = t.findColumn(c); col && col->isComputed()) computed = true;
                     s += modernIndexStatement(ix, tn);
@@ -458,6 +479,8 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
             EntryId id = addCreate(std::move(e));
             tableParts_[&t].keys.push_back(id);
             emitProperties(p, Group::Index, 1, id, true, "the indexes of " + tt, props);
+        } else if (!e.comment.empty()) {
+            addCreate(std::move(e));
         }
     }
 

@@ -66,6 +66,12 @@ int main(int argc, char** argv) {
             auto db = make();
             scriptAll(dir, db->name, fixtures::serverOf(db), db);
         }
+        {
+            auto db = fixtures::modernShop();
+            auto server = fixtures::serverOf(db);
+            server.versionMajor = 15;
+            scriptAll(dir, db->name, server, db);
+        }
         for (int i = 2; i < argc; ++i) {
             model::Server server = snapshot::readSnapshot(argv[i]);
             for (const auto& db : server.databases)

@@ -256,7 +256,7 @@ TEST(ScriptModernTables, ColumnsAndTableStorage) {
 }
 
 // The same model from a 2000 source, or in a script for 7.0, keeps the statements of before:
-// the 2005+ parts are not written.
+// the 2005+ options and column attributes are not written.
 TEST(ScriptModernTables, SourcesOf2000AndScriptsFor70KeepTheOldForms) {
     auto shape = [](model::Database& db) {
         auto t = modernTable();
@@ -269,9 +269,8 @@ TEST(ScriptModernTables, SourcesOf2000AndScriptsFor70KeepTheOldForms) {
         auto ix = makeIndex("IX_T_b", {"b"});
         ix.fillFactor = 70;
         ix.padIndex = true;
-        ix.includedColumns = {"a"};
-        ix.filter = "([b]>(0))";
         ix.allowRowLocks = false;
+        ix.compression = model::DataCompression::Row;
         t.indexes.push_back(ix);
         db.tables.push_back(t);
     };
@@ -299,4 +298,23 @@ TEST(ScriptModernTables, Only70LeavesOutSetNullWithAComment) {
     EXPECT_EQ(run(f::DRI_ForeignKeys, f2::Only70),
               "-- Left out for SQL Server 7.0, which has no cascading actions: ON DELETE / ON UPDATE actions of [FK_T_A].\n"
               "ALTER TABLE [dbo].[T] ADD CONSTRAINT [FK_T_A] FOREIGN KEY ([b]) REFERENCES [dbo].[A] ([a])\nGO\n\n");
+}
+
+TEST(ScriptModernTables, Only70LeavesOutIndexesItCannotBuildWithAComment) {
+    ModernRun run(15);
+    auto t = modernTable();
+    auto cci = makeIndex("CCI_T", {});
+    cci.kind = model::IndexKind::ClusteredColumnstore;
+    auto filtered = makeIndex("UX_T_b", {"b"});
+    filtered.unique = true;
+    filtered.filter = "([b] IS NOT NULL)";
+    auto covering = makeIndex("IX_T_a", {"a"});
+    covering.includedColumns = {"b"};
+    t.indexes = {covering, filtered, cci};
+    run.db->tables.push_back(t);
+    EXPECT_EQ(run(f::ClusteredIndexes | f::NonClusteredIndexes, f2::Only70),
+              "-- Left out for SQL Server 7.0, which has no columnstore indexes: index [CCI_T].\n"
+              "-- Left out for SQL Server 7.0, which has no included columns: the INCLUDE of index [IX_T_a].\n"
+              "-- Left out for SQL Server 7.0, which has no filtered indexes: index [UX_T_b].\n"
+              "CREATE NONCLUSTERED INDEX [IX_T_a] ON [dbo].[T] ([a])\nGO\n\n");
 }
