@@ -616,6 +616,7 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version) {
 
 std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& version) {
     Server s = baseServer(version);
+    const int major = s.versionMajor;
     auto db = std::make_shared<Database>();
     db->name = "Synth";
     db->owner = "sa";
@@ -645,6 +646,17 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
         ix.name = "IX_" + t.name + "_Name";
         ix.columns = {{"Name", false}};
         t.indexes.push_back(ix);
+        // What 2005 and later add, from the version that has it.
+        if (major >= 9) {
+            t.indexes.back().includedColumns = {"Amount"};
+            t.primaryKey->allowPageLocks = false;
+        }
+        if (major >= 10) {
+            t.indexes.back().filter = "([Name] IS NOT NULL)";
+            t.indexes.back().compression = DataCompression::Page;
+            t.primaryKey->compression = DataCompression::Row;
+        }
+        if (major >= 15) t.primaryKey->optimizeForSequentialKey = true;
         if (i > 1) {
             ForeignKey fk;
             fk.name = "FK_" + t.name + "_Parent";
@@ -653,6 +665,7 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
             fk.referencedOwner = "dbo";
             fk.referencedTable = "Table" + std::to_string(i - 1);
             fk.referencedColumns = {"ID"};
+            if (major >= 9) fk.onDelete = ReferentialAction::SetNull;
             t.foreignKeys.push_back(fk);
             t.dependsOn = {10000 + i - 1};
         }
