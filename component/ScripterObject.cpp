@@ -370,6 +370,10 @@ void ScripterObject::generate(ScriptBuffer& script) {
             scriptTableData(script, context, name);
             raisePercentComplete(tablePercent(lastPercent_, i, entries));
         }
+        // Foreign keys regain their trust once every table holds its rows.
+        std::vector<std::string> names;
+        for (std::int16_t i = 1; i <= entries; ++i) names.push_back(toUtf8(dependencies_->list().item(i)));
+        scriptForeignKeyTrust(script, context, names);
     }
 
     // 13. Done.

@@ -45,8 +45,9 @@ void appendLoadStart(ScriptBuffer& out, const std::string& name) {
 // The lines after them: triggers and constraints on again, the constraints without checking the
 // rows just loaded (as the schema creates them, WITH NOCHECK); then off again whatever the
 // catalogue records as disabled. With `restoreTrust` (a 2005+ source, which records trust), each
-// constraint the source trusts is then checked against the rows (WITH CHECK CHECK CONSTRAINT), so
-// that it is trusted again; the untrusted ones stay as they were.
+// check constraint the source trusts is then checked against the rows (WITH CHECK CHECK
+// CONSTRAINT), so that it is trusted again; the untrusted ones stay as they were. Foreign keys
+// wait for the rows of every table (scriptForeignKeyTrust).
 void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::model::Table& model,
                    const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70,
                    bool restoreTrust) {
@@ -80,8 +81,6 @@ void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::mod
             out.append("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
             out.append(kLineEnd);
         };
-        for (const sqldmo::model::ForeignKey& fk : model.foreignKeys)
-            if (!fk.disabled && !fk.notTrusted && !fk.name.empty()) withCheck(fk.name);
         for (const sqldmo::model::CheckConstraint& check : model.checks)
             if (!check.disabled && !check.notTrusted && !check.name.empty()) withCheck(check.name);
     }
@@ -93,6 +92,10 @@ void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::mod
 }
 
 }  // namespace
+
+bool restoresTrust(const TableDataContext& context) {
+    return context.server->versionMajor() >= 9 && !context.only70;
+}
 
 std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity, const sqldmo::script::LeftOutFor70& leftOut) {
     try {
@@ -179,7 +182,7 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
             }
             if (anyRow)
                 appendLoadEnd(out, name, table.table(), database.model(), leftOut, context.only70,
-                              context.server->versionMajor() >= 9 && !context.only70);
+                              restoresTrust(context));
         }
         if (anyRow) {
             out.append("GO");
@@ -190,6 +193,28 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
         out.truncate(start);
         reraiseAs("_ScriptTableData");
     }
+}
+
+void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names) {
+    if (!restoresTrust(context)) return;
+    std::string lines;
+    try {
+        sqldmo::Database& database = context.server->databases().item(context.databaseName);
+        for (const std::string& name : names) {
+            sqldmo::Table table = database.tables().item(name);
+            for (const sqldmo::model::ForeignKey& fk : table.table().foreignKeys)
+                if (!fk.disabled && !fk.notTrusted && !fk.name.empty())
+                    lines += "ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(fk.name) +
+                             std::string(kLineEnd);
+        }
+    } catch (...) {
+        reraiseAs("_ScriptTableData");
+    }
+    if (lines.empty()) return;
+    out.append(lines);
+    out.append("GO");
+    out.append(kLineEnd);
+    out.append(kLineEnd);
 }
 
 }  // namespace korva::detail

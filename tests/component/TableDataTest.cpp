@@ -271,9 +271,10 @@ TEST(KorvaTableData70, LeavesOutWhatTheSchemaLeftOut) {
     }
 }
 
-// After the rows, a 2005+ source's constraints regain the trust they had there: each trusted one
-// is checked against the rows again; untrusted and disabled ones stay untrusted. A 2000 source
-// records no trust, and a script for 7.0 keeps the statements of before.
+// After the rows, a 2005+ source's constraints regain the trust they had there: each trusted check
+// is checked against the table's rows again, each trusted foreign key once every table holds its
+// rows; untrusted and disabled ones stay untrusted. A 2000 source records no trust, and a script
+// for 7.0 keeps the statements of before.
 TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
     using korvatest::column;
     const std::string head =
@@ -283,8 +284,8 @@ TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
         "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [FK_off]\r\n"
         "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [CK_off]\r\n";
     const std::string trust =
-        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [FK_trusted]\r\n"
-        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [CK_trusted]\r\n";
+        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [CK_trusted]\r\nGO\r\n\r\n"
+        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [FK_trusted]\r\n";
     struct Case {
         int versionMajor;
         bool only70;
@@ -331,6 +332,7 @@ TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
         };
         ScriptBuffer out;
         korva::detail::scriptTableData(out, context, "[dbo].[T]");
+        korva::detail::scriptForeignKeyTrust(out, context, {"[dbo].[T]"});
         EXPECT_EQ(out.view(), c.expected) << c.versionMajor << " " << c.only70;
     }
 }
