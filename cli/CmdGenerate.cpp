@@ -1,11 +1,12 @@
 // tavilc generate: the script of a command file, as the program's Generate command makes it.
 #include "app/model/TCmdFile.h"
 #include "app/runs/TGeneration.h"
+#include "app/runs/TOutputFile.h"
 #include "app/support/EQMException.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 
-#include <QFile>
+#include <unistd.h>
 
 namespace tavil::cli {
 
@@ -15,17 +16,18 @@ const char kHelp[] =
     "Usage: tavilc generate FILE.qvx [-o OUT.sql]\n"
     "\n"
     "Writes the script of the command file FILE.qvx: connects to its server with its login,\n"
-    "scripts its objects with its switches, and writes the script to OUT.sql (replaced only\n"
-    "when the whole script is there) or to standard output. A snapshot server named with a\n"
-    "relative path (\"file:shop.snapshot\") is found beside the command file. Progress goes\n"
-    "to standard error when it is a terminal.\n"
+    "scripts its objects with its switches, and writes the script as it is made to OUT.sql\n"
+    "(a file is replaced only when the whole script is there; a device or FIFO is written in\n"
+    "place) or to standard output. A snapshot server named with a relative path\n"
+    "(\"file:shop.snapshot\") is found beside the command file. Progress goes to standard\n"
+    "error when it is a terminal. SIGINT or SIGTERM stops the run and leaves no output file.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.sql  write the script to this file (\"-\" for standard output)\n"
     "  -h, --help            show this text\n"
     "\n"
     "Exit status: 0 when the script was written, 1 when the run failed (the reason is on\n"
-    "standard error), 2 for wrong usage.\n";
+    "standard error), 2 for wrong usage, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
 
 int RunGenerate(const QStringList& arguments)
 {
@@ -42,29 +44,22 @@ int RunGenerate(const QStringList& arguments)
     try {
         loadOptions();
         const std::unique_ptr<TCmdFile> file = loadCommandFile(args.positional.first());
-        QString resultPath;
-        {
-            TerminalProgress progress;
-            progress.message(QStringLiteral("Generating script. Please wait..."));
-            resultPath = Generate(
-                *file, [&progress](int percent) { progress.percent(percent); },
-                [&progress](const QString& message) { progress.message(message); });
-            progress.percent(100);
-            progress.message(QStringLiteral("Script generation succeeded."));
-        }
-        QFile result(resultPath);
-        if (!result.open(QIODevice::ReadOnly))
-            throw EQMException(QStringLiteral("Unable to read file '%1': %2").arg(resultPath, result.errorString()),
-                               EQMException::Warning);
-        const QByteArray script = result.readAll();
+        TerminalProgress progress;
+        progress.message(QStringLiteral("Generating script. Please wait..."));
+        auto percent = [&progress](int p) { progress.percent(p); };
+        auto message = [&progress](const QString& m) { progress.message(m); };
         if (toStdout) {
-            if (!printBytes(stdout, script)) {
-                printError("generate", QStringLiteral("Unable to write the script to standard output."));
-                return kExitFailed;
-            }
+            GenerateTo(
+                *file,
+                [](const char* data, std::size_t size) {
+                    WriteAll(STDOUT_FILENO, data, size, QStringLiteral("the script to standard output"));
+                },
+                percent, message);
         } else {
-            writeFileAtomically(output, script);
+            GenerateToFile(*file, output, percent, message);
         }
+        progress.percent(100);
+        progress.message(QStringLiteral("Script generation succeeded."));
         return kExitOk;
     } catch (const std::exception& e) {
         printError("generate", e);

@@ -1,6 +1,7 @@
 // tavilc: the program's headless front end. `tavilc <command> [arguments]`.
 #include "cli/Commands.h"
 
+#include "app/runs/TOutputFile.h"
 #include "app/support/QMApplication.h"
 #include "app/support/setup/QMComponentSetup.h"
 
@@ -93,6 +94,8 @@ int run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Before anything is written: a signal that ends tavilc leaves no temporary file behind.
+    tavil::InstallExitCleanup();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavilc"));
     // An installed tavilc registers the scripting component for this user on first use.

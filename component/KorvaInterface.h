@@ -19,6 +19,7 @@
 // library's name beside each.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -68,6 +69,8 @@ inline constexpr std::int32_t Overflow = 6;
 inline constexpr std::int32_t SubscriptOutOfRange = 9;
 inline constexpr std::int32_t DivisionByZero = 11;
 inline constexpr std::int32_t NotSupported = static_cast<std::int32_t>(0x800403E8u);  // object-error base + 1000
+inline constexpr std::int32_t Cancelled = static_cast<std::int32_t>(0x800403E9u);     // a run stopped by Cancel
+inline constexpr std::int32_t SinkFailed = static_cast<std::int32_t>(0x800403EAu);    // the script sink refused text
 }  // namespace errors
 
 // A class or interface identifier.
@@ -178,6 +181,8 @@ inline constexpr DispId GenerateScript = 0x6003000E;
 inline constexpr DispId VerifyScript = 0x6003000F;
 inline constexpr DispId EstablishConnection = 0x6003001B;
 inline constexpr DispId CloseConnection = 0x6003001C;
+inline constexpr DispId GenerateScriptTo = 0x6003001D;
+inline constexpr DispId Cancel = 0x6003001E;
 }  // namespace Scripter
 namespace ScripterEvents {
 inline constexpr DispId ScriptTransferPercentComplete = 1;
@@ -359,6 +364,17 @@ protected:
     ~IScripterEvents() = default;
 };
 
+// Where GenerateScriptTo puts the script as it is made: UTF-8 text in order, in pieces of any
+// size (about a megabyte each while table rows are written). A failed status stops the
+// generation, which then fails with errors::SinkFailed; the sink keeps its own reason.
+class IScriptSink {
+public:
+    virtual HResult Write(const char* utf8, std::size_t size) = 0;
+
+protected:
+    ~IScriptSink() = default;
+};
+
 // The Scripter's event source (IConnectionPoint for __Scripter), reached by QueryInterface
 // with ids::IID_ConnectionPoint. Sinks are not owned; a sink must stay valid until Unadvise.
 class IScripterEventSource : public IObject {
@@ -395,6 +411,15 @@ public:
     virtual HResult VerifyScript(std::u16string* Messages, Bool16* result) = 0;
     virtual HResult EstablishConnection() = 0;
     virtual HResult CloseConnection() = 0;
+    // Beyond the members above: the script of GenerateScript, written to the sink as it is made
+    // (the memory a generation takes does not grow with the rows). On failure part of the
+    // script may have reached the sink.
+    virtual HResult GenerateScriptTo(IScriptSink* sink) = 0;
+    // Asks the EstablishConnection or generation running on another thread to stop: the only
+    // member that may be called from any thread. That call fails with errors::Cancelled within
+    // about a second, its connections closed. Cancel before a run makes the next one fail; the
+    // request is forgotten when a run ends.
+    virtual HResult Cancel() = 0;
 
 protected:
     ~IScripter() = default;

@@ -1,10 +1,14 @@
 // The buffer a script grows in: one block of memory, enlarged in place by realloc (large blocks
 // are remapped by the C library, not copied), so a script of many rows never exists twice.
+// With a drain set, the buffer is a window instead: at each safe point (drainIfFull, between
+// rows and sections) whatever it holds beyond a threshold is handed to the drain and dropped,
+// so a script of any size passes through a small block.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string_view>
 
@@ -54,6 +58,25 @@ public:
         size_ = capacity_ = 0;
     }
 
+    // Where drained text goes; it may throw, and then the text stays in the buffer.
+    using Drain = std::function<void(std::string_view)>;
+    void setDrain(Drain drain, std::size_t threshold = std::size_t(1) << 20) {
+        drain_ = std::move(drain);
+        threshold_ = threshold;
+    }
+    bool draining() const noexcept { return static_cast<bool>(drain_); }
+    // Hands the text to the drain when it holds at least the threshold. Positions taken before a
+    // drain (for truncate) mean nothing after it: a failure after a drain fails the whole script.
+    void drainIfFull() {
+        if (drain_ && size_ >= threshold_) drain();
+    }
+    // Hands everything to the drain (the end of the script).
+    void drain() {
+        if (!drain_ || size_ == 0) return;
+        drain_(view());
+        size_ = 0;
+    }
+
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     std::string_view view() const noexcept { return {data_ ? data_ : "", size_}; }
@@ -62,6 +85,8 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    Drain drain_;
+    std::size_t threshold_ = 0;
 };
 
 }  // namespace korva::detail

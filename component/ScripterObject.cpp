@@ -1,6 +1,7 @@
 // The Scripter: object model, connection and generation.
 #include "component/ScripterObject.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "component/ComError.h"
@@ -8,6 +9,7 @@
 #include "component/RowConnectionString.h"
 #include "component/TableData.h"
 #include "component/Text.h"
+#include "sqldmo/Cancel.h"
 #include "sqldmo/script/Quoting.h"
 #include "sqldmo/script/Scripter.h"
 
@@ -143,8 +145,31 @@ HResult ScripterObject::VerifyScript(std::u16string*, Bool16*) {
 
 // ---- Connection ----------------------------------------------------------------------------
 
+void ScripterObject::checkCancel() const {
+    if (cancel_.load(std::memory_order_relaxed)) throw ComError(errors::Cancelled, kComponentSource, "Cancelled.");
+}
+
+template <class Body>
+void ScripterObject::cancellable(const char* source, Body&& body) {
+    sqldmo::CancelScope scope(&cancel_);
+    try {
+        checkCancel();
+        body();
+    } catch (...) {
+        if (cancel_.load()) throw ComError(errors::Cancelled, source, "Cancelled.");
+        throw;
+    }
+}
+
+HResult ScripterObject::Cancel() {
+    // Any thread: only the flag and the wake-up, nothing of the run's own state.
+    cancel_.store(true);
+    sqldmo::wakeCancelled(&cancel_);
+    return status::Ok;
+}
+
 HResult ScripterObject::EstablishConnection() {
-    return guarded([&] {
+    return guarded([&] { cancellable("_EstablishConnection", [&] {
         sqldmo::Server& server = *oServer_;
         server.setApplicationName(kApplicationName);
         server.setOdbcPrefix(false);
@@ -169,7 +194,7 @@ HResult ScripterObject::EstablishConnection() {
             server.setLoginSecure(false);
             server.connect(serverName, toUtf8(connection_->Username), toUtf8(connection_->Password));
         }
-    });
+    }); });
 }
 
 HResult ScripterObject::CloseConnection() {
@@ -231,6 +256,7 @@ void ScripterObject::raise(Call&& call) {
 }
 
 void ScripterObject::raisePercentComplete(std::int32_t percent) {
+    lastRaised_ = percent;
     raise([percent](IScripterEvents& sink) {
         std::int32_t argument = percent;
         sink.ScriptTransferPercentComplete(&argument);
@@ -246,9 +272,13 @@ void ScripterObject::raiseMessage(const std::string& message) {
     });
 }
 
-void ScripterObject::statusMessage(const std::string& message) { raiseMessage(message + "..."); }
+void ScripterObject::statusMessage(const std::string& message) {
+    checkCancel();
+    raiseMessage(message + "...");
+}
 
 void ScripterObject::scriptTransferPercentComplete(const std::string&, std::int32_t percent) {
+    checkCancel();
     lastPercent_ = relayedPercent(percent, dataWanted_, transferShare_);
     raisePercentComplete(lastPercent_);
 }
@@ -260,7 +290,8 @@ HResult ScripterObject::GenerateScript(std::u16string* script) {
         std::u16string& result = out(script);
         try {
             ScriptBuffer buffer;
-            generate(buffer);
+            cancellable("_GenerateScript", [&] { generate(buffer); });
+            cancel_.store(false);
             // One conversion into the caller's text; the buffer goes as soon as it is done.
             std::u16string text;
             text.reserve(utf16Length(buffer.view()));
@@ -268,7 +299,31 @@ HResult ScripterObject::GenerateScript(std::u16string* script) {
             buffer.clear();
             result = std::move(text);
         } catch (...) {
+            cancel_.store(false);
             reraiseAs("_GenerateScript");
+        }
+    });
+}
+
+HResult ScripterObject::GenerateScriptTo(IScriptSink* sink) {
+    return guarded([&] {
+        if (!sink) throwNullPointer();
+        try {
+            // The same generation, through a window of about a megabyte that drains to the sink.
+            ScriptBuffer buffer;
+            buffer.setDrain([&](std::string_view text) {
+                checkCancel();
+                if (failed(sink->Write(text.data(), text.size())))
+                    throw ComError(errors::SinkFailed, kComponentSource, "The script could not be written.");
+            });
+            cancellable("_GenerateScriptTo", [&] {
+                generate(buffer);
+                buffer.drain();
+            });
+            cancel_.store(false);
+        } catch (...) {
+            cancel_.store(false);
+            reraiseAs("_GenerateScriptTo");
         }
     });
 }
@@ -348,6 +403,7 @@ void ScripterObject::generate(ScriptBuffer& script) {
         std::string schema = database.scriptTransfer(transfer, 1);
         script.append(schema);
     }
+    script.drainIfFull();
 
     // 12. Table data.
     if (dataWanted_) {
@@ -359,16 +415,36 @@ void ScripterObject::generate(ScriptBuffer& script) {
         context.maxTypes = oServer_->versionMajor() >= 9 && !isTrue(formatOptions_->ScriptOnly70Compatible);
         context.only70 = isTrue(formatOptions_->ScriptOnly70Compatible);
         const bool headers = isTrue(formatOptions_->IncludeHeaders);
+        const std::int32_t base = lastPercent_;
         for (std::int16_t i = 1; i <= entries; ++i) {
+            checkCancel();
             const std::string name = toUtf8(dependencies_->list().item(i));
             raiseMessage("Scripting " + name + " data...");
+            // Within the table: its rows done against the catalogue's row count, never past the
+            // value the table ends at, and only raised when the percentage moves.
+            std::int64_t expected = 0;
+            try {
+                expected = oServer_->databases().item(databaseName).tables().item(name).table().rowCount;
+            } catch (const sqldmo::Error&) {
+                // Found again (or not) by the data section, which reports it.
+            }
+            const std::int32_t tableEnd = tablePercent(base, i, entries);
+            context.afterRow = [&, i, expected, tableEnd](std::int64_t rows) {
+                checkCancel();
+                if (expected <= 0 || (rows & 0xFF) != 0) return;
+                const double done = (i - 1) + std::min(1.0, static_cast<double>(rows) / static_cast<double>(expected));
+                std::int32_t p = roundHalfEven(base + (100.0 - base) * done / entries);
+                if (p > tableEnd) p = tableEnd;
+                if (p > lastRaised_) raisePercentComplete(p);
+            };
             if (headers) {
                 // The name as comment text: a "*/" in it cannot end the comment early.
                 script.append("/****** Object:  Table " + sqldmo::script::quote::commentText(name) +
                               "    Script Date: " + stampText() + " ******/\r\n");
             }
             scriptTableData(script, context, name);
-            raisePercentComplete(tablePercent(lastPercent_, i, entries));
+            script.drainIfFull();
+            raisePercentComplete(std::max(tableEnd, lastRaised_));
         }
         // Foreign keys regain their trust once every table holds its rows.
         std::vector<std::string> names;

@@ -54,6 +54,8 @@ public:
     HResult VerifyScript(std::u16string* Messages, Bool16* result) override;
     HResult EstablishConnection() override;
     HResult CloseConnection() override;
+    HResult GenerateScriptTo(IScriptSink* sink) override;
+    HResult Cancel() override;
 
     // IConnectionPoint of __Scripter
     HResult Advise(IScripterEvents* sink, std::uint32_t* cookie) override;
@@ -73,6 +75,12 @@ private:
     void scriptTransferPercentComplete(const std::string& message, std::int32_t percent) override;
 
     void generate(ScriptBuffer& script);
+    // Throws the Cancelled error when Cancel was asked for.
+    void checkCancel() const;
+    // Runs one public member's work under the Cancel flag: any failure after a Cancel is the
+    // Cancelled error.
+    template <class Body>
+    void cancellable(const char* source, Body&& body);
     std::unique_ptr<sqldmo::RowConnection> openRowConnection() const;
     template <class Call>
     void raise(Call&& call);
@@ -105,6 +113,8 @@ private:
     std::int32_t transferShare_ = 0;
     std::int32_t dataShare_ = 0;
     std::int32_t lastPercent_ = 0;
+    std::int32_t lastRaised_ = 0;
+    std::atomic<bool> cancel_{false};
 
     struct Sink {
         std::uint32_t cookie;

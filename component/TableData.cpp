@@ -18,15 +18,81 @@ sqldmo::SqlType systemType(const sqldmo::Column& column) {
     return t;
 }
 
+// The type a CLR value is cast to: the system type's name, or the user type's name, qualified
+// by its schema when the catalogue gives one. Empty for other types.
+std::string clrTypeText(const sqldmo::Column& column) {
+    const sqldmo::model::Column& c = column.model();
+    switch (sqldmo::sqlTypeFromName(c.dataType)) {
+    case sqldmo::SqlType::Geography: case sqldmo::SqlType::Geometry: case sqldmo::SqlType::HierarchyId:
+        return std::string(sqldmo::sqlTypeName(sqldmo::sqlTypeFromName(c.dataType)));
+    case sqldmo::SqlType::Unknown:
+        if (!c.baseType.empty() && sqldmo::sqlTypeFromName(c.baseType) != sqldmo::SqlType::Unknown) return {};
+        return c.dataTypeSchema.empty() ? bracketName(c.dataType)
+                                        : bracketName(c.dataTypeSchema) + "." + bracketName(c.dataType);
+    default:
+        return {};
+    }
+}
+
+// A column's type as an error names it: "datetime2(7)", "nvarchar(40)", "[geo].[Point]".
+std::string typeLabel(const sqldmo::Column& column, sqldmo::SqlType type) {
+    const sqldmo::model::Column& c = column.model();
+    std::string label = c.dataType.empty() ? std::string(sqldmo::sqlTypeName(type)) : c.dataType;
+    switch (type) {
+    case sqldmo::SqlType::Time: case sqldmo::SqlType::DateTime2: case sqldmo::SqlType::DateTimeOffset:
+        if (c.dataType == sqldmo::sqlTypeName(type)) label += "(" + std::to_string(c.scale) + ")";
+        break;
+    default: break;
+    }
+    return label;
+}
+
+// Whether a table or column name holds what would break the batch or be changed on the way to
+// the server: a line break (a line after it could read as a batch-tool command; a lone CR or
+// LF would come back as CR LF), a NUL or a "$(" variable reference. The statements of such a
+// table are run through EXEC, whose text holds none of these.
+bool unsafeName(std::string_view name) {
+    return name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos ||
+           name.find("$(") != std::string_view::npos;
+}
+
+// Writes the statements of one data section, each through EXEC when the names call for it.
+struct Statements {
+    ScriptBuffer& out;
+    bool throughExec = false;
+    bool variablesDeclared = false;  // in this table's batch
+
+    void begin(std::size_t& at) const { at = out.size(); }
+    // Ends the statement begun at `at`; `exec` when a literal in it needs EXEC.
+    void end(std::size_t at, bool exec) {
+        if (exec || throughExec) {
+            if (throughExec)
+                runThroughExec(out, at, !variablesDeclared,
+                               "the table's or a column's name holds a line break or \"$\" + \"(\" that batch tools "
+                               "would misread.");
+            else
+                runThroughExec(out, at, !variablesDeclared);
+            variablesDeclared = true;
+        }
+        out.append(kLineEnd);
+    }
+    void line(const std::string& statement) {
+        std::size_t at;
+        begin(at);
+        out.append(statement);
+        end(at, false);
+    }
+};
+
 bool insertable(const sqldmo::Column& column) {
     return !column.isComputed() && systemType(column) != sqldmo::SqlType::Timestamp;
 }
 
 // GetValue: the literal of field `index` of the current row.
 LiteralForm getValue(ScriptBuffer& out, const sqldmo::RowSet& rows, std::size_t index, sqldmo::SqlType type,
-                     bool maxTypes) {
+                     bool maxTypes, const std::string& clrType) {
     try {
-        return appendLiteral(out, rows.value(index), type, maxTypes);
+        return appendLiteral(out, rows.value(index), type, maxTypes, clrType);
     } catch (...) {
         reraiseAs("_GetValue");
     }
@@ -35,11 +101,9 @@ LiteralForm getValue(ScriptBuffer& out, const sqldmo::RowSet& rows, std::size_t 
 // The lines before a table's rows: its foreign keys and checks and its triggers are off while
 // the rows go in, so that rows referring to tables loaded later (or to each other, in a cycle)
 // are accepted and no trigger changes other tables or the rows themselves.
-void appendLoadStart(ScriptBuffer& out, const std::string& name) {
-    out.append("ALTER TABLE " + name + " NOCHECK CONSTRAINT ALL");
-    out.append(kLineEnd);
-    out.append("ALTER TABLE " + name + " DISABLE TRIGGER ALL");
-    out.append(kLineEnd);
+void appendLoadStart(Statements& out, const std::string& name) {
+    out.line("ALTER TABLE " + name + " NOCHECK CONSTRAINT ALL");
+    out.line("ALTER TABLE " + name + " DISABLE TRIGGER ALL");
 }
 
 // The lines after them: triggers and constraints on again, the constraints without checking the
@@ -48,17 +112,14 @@ void appendLoadStart(ScriptBuffer& out, const std::string& name) {
 // check constraint the source trusts is then checked against the rows (WITH CHECK CHECK
 // CONSTRAINT), so that it is trusted again; the untrusted ones stay as they were. Foreign keys
 // wait for the rows of every table (scriptForeignKeyTrust).
-void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::model::Table& model,
+void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model::Table& model,
                    const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70,
                    bool restoreTrust) {
-    out.append("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
-    out.append(kLineEnd);
-    out.append("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
-    out.append(kLineEnd);
+    out.line("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
+    out.line("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
     auto noCheck = [&](const std::string& constraint) {
         if (constraint.empty()) return;
-        out.append("ALTER TABLE " + name + " NOCHECK CONSTRAINT " + bracketName(constraint));
-        out.append(kLineEnd);
+        out.line("ALTER TABLE " + name + " NOCHECK CONSTRAINT " + bracketName(constraint));
     };
     // What the schema left out is not there to turn off.
     for (const sqldmo::model::ForeignKey& fk : model.foreignKeys) {
@@ -78,22 +139,20 @@ void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::mod
         if (check.disabled && !leftOut.check(check)) noCheck(check.name);
     if (restoreTrust) {
         auto withCheck = [&](const std::string& constraint) {
-            out.append("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
-            out.append(kLineEnd);
+            out.line("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
         };
         for (const sqldmo::model::CheckConstraint& check : model.checks)
             if (!check.disabled && !check.notTrusted && !check.name.empty()) withCheck(check.name);
     }
     for (const sqldmo::model::Trigger& trigger : model.triggers) {
         if (!trigger.disabled || trigger.name.empty() || leftOut.trigger(trigger)) continue;
-        out.append("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
-        out.append(kLineEnd);
+        out.line("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
     }
 }
 
 }  // namespace
 
-bool restoresTrust(const TableDataContext& context) {
+static bool restoresTrust(const TableDataContext& context) {
     return context.server->versionMajor() >= 9 && !context.only70;
 }
 
@@ -135,53 +194,70 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
             // Each field's type, looked up once: the catalogue column of the field's name.
             const std::vector<sqldmo::ResultColumn>& fields = rows->columns();
             std::vector<sqldmo::SqlType> types;
+            std::vector<std::string> clrTypes, labels;
             types.reserve(fields.size());
             sqldmo::Columns catalogue = table.columns();
+            Statements statements{out};
+            statements.throughExec = unsafeName(name);
             for (const sqldmo::ResultColumn& field : fields) {
                 sqldmo::SqlType t = sqldmo::SqlType::Unknown;
+                std::string clr, label;
                 try {
-                    t = systemType(catalogue.item(field.name));
+                    sqldmo::Column column = catalogue.item(field.name);
+                    t = systemType(column);
+                    clr = clrTypeText(column);
+                    label = typeLabel(column, t == sqldmo::SqlType::Unknown ? field.type : t);
                 } catch (const sqldmo::Error&) {
                     // A field the catalogue does not name: its own type decides.
                 }
                 if (t == sqldmo::SqlType::Unknown) t = field.type;
+                if (label.empty()) label = field.typeName.empty() ? std::string(sqldmo::sqlTypeName(t)) : field.typeName;
+                statements.throughExec |= unsafeName(field.name);
                 types.push_back(t);
+                clrTypes.push_back(std::move(clr));
+                labels.push_back(std::move(label));
             }
+            auto failed = [&](const std::string& where) {
+                const ComError e = currentError();
+                throw ComError(e.number(), e.source(), "Table " + name + where + ": " + e.description());
+            };
 
             std::string prefix = "INSERT INTO " + name;
             if (context.includeColumnNames || hasIdentity) prefix += " (" + columns + ")";
             prefix += " VALUES (";
 
-            bool execVariables = false;  // declared in this table's batch
-            while (rows->next()) {
+            std::int64_t rowsWritten = 0;
+            for (;;) {
+                try {
+                    if (!rows->next()) break;
+                } catch (...) {
+                    failed("");
+                }
                 if (!anyRow) {
-                    appendLoadStart(out, name);
-                    if (hasIdentity) {
-                        out.append("SET IDENTITY_INSERT " + name + " ON");
-                        out.append(kLineEnd);
-                    }
+                    appendLoadStart(statements, name);
+                    if (hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " ON");
                 }
                 anyRow = true;
-                const std::size_t rowStart = out.size();
+                std::size_t rowStart;
+                statements.begin(rowStart);
                 bool exec = false;
                 out.append(prefix);
                 for (std::size_t i = 0; i < types.size(); ++i) {
                     if (i > 0) out.append(", ");
-                    exec |= getValue(out, *rows, i, types[i], context.maxTypes) == LiteralForm::ThroughExec;
+                    try {
+                        exec |= getValue(out, *rows, i, types[i], context.maxTypes, clrTypes[i]) == LiteralForm::ThroughExec;
+                    } catch (...) {
+                        failed(", column " + bracketName(fields[i].name) + " (" + labels[i] + ")");
+                    }
                 }
                 out.append(')');
-                if (exec) {
-                    runThroughExec(out, rowStart, !execVariables);
-                    execVariables = true;
-                }
-                out.append(kLineEnd);
+                statements.end(rowStart, exec);
+                out.drainIfFull();
+                if (context.afterRow) context.afterRow(++rowsWritten);
             }
-            if (anyRow && hasIdentity) {
-                out.append("SET IDENTITY_INSERT " + name + " OFF");
-                out.append(kLineEnd);
-            }
+            if (anyRow && hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " OFF");
             if (anyRow)
-                appendLoadEnd(out, name, table.table(), database.model(), leftOut, context.only70,
+                appendLoadEnd(statements, name, table.table(), database.model(), leftOut, context.only70,
                               restoresTrust(context));
         }
         if (anyRow) {
@@ -197,21 +273,23 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
 
 void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names) {
     if (!restoresTrust(context)) return;
-    std::string lines;
+    std::vector<std::pair<const std::string*, std::string>> trusted;  // table, foreign key
     try {
         sqldmo::Database& database = context.server->databases().item(context.databaseName);
         for (const std::string& name : names) {
             sqldmo::Table table = database.tables().item(name);
             for (const sqldmo::model::ForeignKey& fk : table.table().foreignKeys)
-                if (!fk.disabled && !fk.notTrusted && !fk.name.empty())
-                    lines += "ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(fk.name) +
-                             std::string(kLineEnd);
+                if (!fk.disabled && !fk.notTrusted && !fk.name.empty()) trusted.emplace_back(&name, fk.name);
         }
     } catch (...) {
         reraiseAs("_ScriptTableData");
     }
-    if (lines.empty()) return;
-    out.append(lines);
+    if (trusted.empty()) return;
+    Statements statements{out};
+    for (const auto& [name, fk] : trusted) {
+        statements.throughExec = unsafeName(*name) || unsafeName(fk);
+        statements.line("ALTER TABLE " + *name + " WITH CHECK CHECK CONSTRAINT " + bracketName(fk));
+    }
     out.append("GO");
     out.append(kLineEnd);
     out.append(kLineEnd);

@@ -26,6 +26,8 @@ struct TableDataContext {
     bool maxTypes = false;
     // The schema is scripted for SQL Server 7.0: what it leaves out of a table gets no data.
     bool only70 = false;
+    // Called after each row is written with the rows written so far; it may throw to stop.
+    std::function<void(std::int64_t rows)> afterRow;
 };
 
 // The bracketed list of the table's columns that can be inserted (all but timestamp and
@@ -44,7 +46,8 @@ std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity,
 // disabled and the schema created; from a 2005+ source, outside a script for 7.0, then WITH CHECK
 // CHECK CONSTRAINT for each check constraint the source trusts), all in its one batch. A row whose long value cannot be joined
 // without a max type on a server that has none (maxTypes false) is run through EXEC. On failure
-// nothing of the section stays in `out`. Errors under "_ScriptTableData".
+// nothing of the section stays in `out` (unless `out` drained part of it: then the script as a
+// whole has failed). Between rows `out` may drain. Errors under "_ScriptTableData".
 void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name);
 
 // After the data sections of the tables `names` (Dependencies entries): from a 2005+ source,

@@ -4,6 +4,7 @@
 #include "app/catalogue/TDBDependencies.h"
 #include "app/catalogue/TDMOServer.h"
 #include "app/model/TCmdFile.h"
+#include "app/runs/TOutputFile.h"
 #include "app/runs/TScripter.h"
 #include "app/shell/core/TVELKOptions.h"
 #include "app/support/EQMException.h"
@@ -13,8 +14,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 
 namespace tavil {
 
@@ -23,6 +28,98 @@ namespace {
 const QString kResultFileName = QStringLiteral("ScriptResult.tmp");
 
 std::mutex gFolderMutex;
+
+// The run folder's path and its result file, where a signal handler can find them.
+char gRunFolderPath[PATH_MAX];
+char gResultPath[PATH_MAX];
+
+void rememberFolder(const QString& folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    const QByteArray file = QFile::encodeName(IncludeTrailingBackslash(folder) + kResultFileName);
+    if (file.size() >= PATH_MAX) return;
+    std::memcpy(gResultPath, file.constData(), static_cast<std::size_t>(file.size()) + 1);
+    std::memcpy(gRunFolderPath, dir.constData(), static_cast<std::size_t>(dir.size()) + 1);
+}
+
+// Run folders of processes that no longer run: "tavil-run-PID-XXXXXX".
+void removeStaleRunFolders(const QString& base)
+{
+    const QString prefix = QStringLiteral("tavil-run-");
+    const QStringList found = QDir(base).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : found) {
+        const QString rest = entry.mid(prefix.size());
+        if (rest.count(QLatin1Char('-')) != 1) continue;
+        bool ok = false;
+        const long pid = rest.section(QLatin1Char('-'), 0, 0).toLong(&ok);
+        if (ok && pid != ::getpid() && !ProcessRuns(pid)) QDir(base + entry).removeRecursively();
+    }
+}
+
+// Lines ended by CR LF whatever the component ended them with, as the result file keeps them:
+// a CR, an LF or the pair ends a line, and a last line without an end gets one. Nothing is
+// passed on before the first character that is not blank, so a blank script writes nothing.
+class CrLfLines {
+public:
+    explicit CrLfLines(const ScriptWriter& out) : out_(out) {}
+
+    void put(const char* p, std::size_t n)
+    {
+        const char* end = p + n;
+        while (p < end) {
+            if (pendingCr_) {
+                pendingCr_ = false;
+                buffer_ += "\r\n";
+                lineOpen_ = false;
+                if (*p == '\n') {
+                    ++p;
+                    continue;
+                }
+            }
+            const char* q = p;
+            while (q < end && *q != '\r' && *q != '\n') ++q;
+            if (q > p) {
+                if (!seen_)
+                    for (const char* c = p; c < q; ++c)
+                        if (static_cast<unsigned char>(*c) > 0x20) seen_ = true;
+                buffer_.append(p, static_cast<std::size_t>(q - p));
+                lineOpen_ = true;
+            }
+            if (q == end) break;
+            if (*q == '\r') {
+                pendingCr_ = true;
+            } else {
+                buffer_ += "\r\n";
+                lineOpen_ = false;
+            }
+            p = q + 1;
+        }
+        if (seen_ && buffer_.size() >= kChunk) flush();
+    }
+
+    void finish()
+    {
+        if (pendingCr_ || lineOpen_) buffer_ += "\r\n";
+        pendingCr_ = lineOpen_ = false;
+        if (!seen_) throw EQMException(QStringLiteral("Empty result script."), EQMException::Warning);
+        flush();
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
+    void flush()
+    {
+        if (buffer_.empty()) return;
+        out_(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    const ScriptWriter& out_;
+    std::string buffer_;
+    bool pendingCr_ = false;
+    bool lineOpen_ = false;
+    bool seen_ = false;
+};
 
 // Created once per process; its destructor removes the folder when the process ends.
 std::unique_ptr<QTemporaryDir>& folderSlot()
@@ -55,15 +152,51 @@ QString RunFolder()
         return IncludeTrailingBackslash(path);
     }
     const QString base = TempFolder();
-    auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("tavil-run-XXXXXX"));
+    removeStaleRunFolders(base);
+    auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("tavil-run-%1-XXXXXX").arg(::getpid()));
     if (!made->isValid())
         throw EQMException(QStringLiteral("Unable to create a temporary folder in '%1': %2").arg(base, made->errorString()),
                            EQMException::Warning);
     folder = std::move(made);
+    rememberFolder(folder->path());
     return IncludeTrailingBackslash(folder->path());
 }
 
 QString ResultFilePath() { return RunFolder() + kResultFileName; }
+
+void RemoveRunFolderNow() noexcept
+{
+    if (!gResultPath[0]) return;
+    ::unlink(gResultPath);
+    ::rmdir(gRunFolderPath);
+}
+
+void RunCancel::request()
+{
+    requested_.store(true);
+    std::lock_guard lock(mutex_);
+    if (stop_) stop_();
+}
+
+void RunCancel::attach(std::function<void()> stop)
+{
+    std::lock_guard lock(mutex_);
+    stop_ = std::move(stop);
+    if (requested_.load() && stop_) stop_();
+}
+
+void RunCancel::detach()
+{
+    std::lock_guard lock(mutex_);
+    stop_ = nullptr;
+}
+
+ERunCancelled::ERunCancelled() : EQMException(QStringLiteral("Cancelled."), EQMException::Information) {}
+
+void CheckCancel(const RunCancel* cancel)
+{
+    if (cancel && cancel->requested()) throw ERunCancelled();
+}
 
 QStringList SplitLines(const QString& text)
 {
@@ -115,8 +248,12 @@ bool IsBlankScript(const QString& text)
     return true;
 }
 
-QString Generate(const TCmdFile& cmdFile, PercentSink percent, MessageSink message)
+namespace {
+
+void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent, MessageSink message,
+                   RunCancel* cancel)
 {
+    CheckCancel(cancel);
     // The component instance lives for this call only and is released on every path.
     TScripter scripter;
     if (percent) scripter.OnScriptTransferPercentComplete = [percent](TScripter*, int p) { percent(p); };
@@ -166,6 +303,16 @@ QString Generate(const TCmdFile& cmdFile, PercentSink percent, MessageSink messa
     advanced.SetScriptTableConstraints(o.ScriptTableConstraints);
     advanced.SetScriptTableIncludeColumnNames(o.ScriptTableIncludeColumnNames);
 
+    // From here Cancel reaches the component, whatever thread asks.
+    struct Attached {
+        RunCancel* cancel;
+        ~Attached()
+        {
+            if (cancel) cancel->detach();
+        }
+    } attached{cancel};
+    if (cancel) cancel->attach([&scripter] { scripter.Cancel(); });
+
     scripter.EstablishConnection();
 
     // After a failure from here to the script no CloseConnection is sent: releasing the
@@ -174,14 +321,45 @@ QString Generate(const TCmdFile& cmdFile, PercentSink percent, MessageSink messa
     ListTableDependencies(scripter.Server(), c.DatabaseName, cmdFile.Tables, order, f.ScriptDependantObjects);
     TScripterDependencies dependencies = scripter.Dependencies();
     for (const QString& name : order) dependencies.Add(name);
+    CheckCancel(cancel);
 
-    const QString script = scripter.GenerateScript();
+    CrLfLines lines(write);
+    scripter.GenerateScriptTo([&lines](const char* data, std::size_t size) { lines.put(data, size); });
     scripter.CloseConnection();
+    lines.finish();
+}
 
-    if (IsBlankScript(script)) throw EQMException(QStringLiteral("Empty result script."), EQMException::Warning);
+}  // namespace
 
+void GenerateTo(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent, MessageSink message,
+                RunCancel* cancel)
+{
+    try {
+        runGeneration(cmdFile, write, std::move(percent), std::move(message), cancel);
+    } catch (const ERunCancelled&) {
+        throw;
+    } catch (...) {
+        // Whatever the stopped work reported (a closed connection ...), the run was cancelled.
+        if (cancel && cancel->requested()) throw ERunCancelled();
+        throw;
+    }
+}
+
+void GenerateToFile(const TCmdFile& cmdFile, const QString& path, PercentSink percent, MessageSink message,
+                    RunCancel* cancel)
+{
+    TOutputFile out(path);
+    GenerateTo(
+        cmdFile, [&out](const char* data, std::size_t size) { out.write(data, size); }, std::move(percent),
+        std::move(message), cancel);
+    CheckCancel(cancel);
+    out.commit();
+}
+
+QString Generate(const TCmdFile& cmdFile, PercentSink percent, MessageSink message, RunCancel* cancel)
+{
     const QString path = ResultFilePath();
-    WriteLinesCrLf(path, SplitLines(script));
+    GenerateToFile(cmdFile, path, std::move(percent), std::move(message), cancel);
     return path;
 }
 

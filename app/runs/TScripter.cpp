@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -301,6 +302,44 @@ QString TScripter::GenerateScript() {
     std::u16string script;
     check(instance()->GenerateScript(&script));
     return QString::fromStdU16String(script);
+}
+
+namespace {
+
+// Hands the component's pieces to a function; what it throws is kept for the caller.
+class WriterSink final : public korva::IScriptSink {
+public:
+    explicit WriterSink(const std::function<void(const char*, std::size_t)>& write) : write_(write) {}
+    korva::HResult Write(const char* utf8, std::size_t size) override {
+        try {
+            write_(utf8, size);
+            return korva::status::Ok;
+        } catch (...) {
+            error = std::current_exception();
+            return korva::status::Fail;
+        }
+    }
+    std::exception_ptr error;
+
+private:
+    const std::function<void(const char*, std::size_t)>& write_;
+};
+
+}  // namespace
+
+void TScripter::GenerateScriptTo(const std::function<void(const char* utf8, std::size_t size)>& write) {
+    WriterSink sink(write);
+    const korva::HResult status = instance()->GenerateScriptTo(&sink);
+    if (korva::failed(status) && sink.error) {
+        korva::ErrorInfo dropped;
+        if (gComponent) gComponent->getErrorInfo(&dropped);
+        std::rethrow_exception(sink.error);
+    }
+    check(status);
+}
+
+void TScripter::Cancel() {
+    if (scripter_) scripter_->Cancel();
 }
 
 void TScripter::EstablishConnection() { check(instance()->EstablishConnection()); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -166,8 +167,14 @@ public:
     void AddUserDefinedFunction(const QString& Owner, const QString& Name);
 
     QString GenerateScript();
+    // The script in UTF-8 pieces as it is made; an exception `write` throws stops the
+    // generation and comes out of this call as it was thrown.
+    void GenerateScriptTo(const std::function<void(const char* utf8, std::size_t size)>& write);
     void EstablishConnection();
     void CloseConnection();
+    // Asks the EstablishConnection or generation running on another thread to stop; the only
+    // member another thread may call, and only once the instance exists (any getter makes it).
+    void Cancel();
 
     // Where the component is loaded from: the path registered for the Scripter's class id in
     // HKEY_CLASSES_ROOT of the settings store, else libkorva.so in the executable's folder.

@@ -4,8 +4,11 @@
 #include "app/catalogue/TDBDependencies.h"
 #include "app/catalogue/TDMOServer.h"
 #include "app/model/TCmdFile.h"
+#include "app/runs/TGeneration.h"
 #include "app/support/EQMException.h"
+#include "sqldmo/Cancel.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tavil {
@@ -170,8 +173,11 @@ private:
         result_.Aborted = true;
         Failed(message);
         Summary();
-        out_.Description(QStringLiteral("Script verification failed."));
-        out_.Progress(100);
+        // The underlying reason (a missing snapshot file, the server's words) is what the user
+        // reads first; the progress stays where the checks stopped.
+        const QString reason = result_.AbortDetails.section(QLatin1Char('\n'), 0, 0).trimmed();
+        out_.Description(reason.isEmpty() ? QStringLiteral("Script verification failed.")
+                                          : QStringLiteral("Script verification failed: ") + reason);
         out_.ShowErrorMark();
     }
 
@@ -189,6 +195,23 @@ QString VerificationLookupName(const QString& owner, const QString& name)
     return owner + QLatin1Char('.') + name;
 }
 
-TVerificationResult Verify(const TCmdFile& cmdFile, TVerificationSink& sink) { return Run(cmdFile, sink).Execute(); }
+TVerificationResult Verify(const TCmdFile& cmdFile, TVerificationSink& sink, RunCancel* cancel)
+{
+    // The connections this run opens watch the flag; Cancel sets it from any thread.
+    std::atomic<bool> flag{false};
+    sqldmo::CancelScope scope(&flag);
+    struct Attached {
+        RunCancel* cancel;
+        ~Attached()
+        {
+            if (cancel) cancel->detach();
+        }
+    } attached{cancel};
+    if (cancel) cancel->attach([&flag] {
+        flag.store(true);
+        sqldmo::wakeCancelled(&flag);
+    });
+    return Run(cmdFile, sink).Execute();
+}
 
 }  // namespace tavil

@@ -8,6 +8,7 @@
 namespace tavil {
 
 class TCmdFile;
+class RunCancel;
 
 // Where a verification writes its report.
 class TVerificationSink {
@@ -45,7 +46,9 @@ struct TVerificationResult {
 // included. Never raises for what it finds or cannot reach: every failure is a report line and
 // counts in ErrorCount. The command file is only read; a snapshot server it names with a
 // relative path is looked for in the command file's folder.
-TVerificationResult Verify(const TCmdFile& cmdFile, TVerificationSink& sink);
+// A cancel request (from another thread) closes the run's connections within about a second;
+// the checks left fail and the report says so.
+TVerificationResult Verify(const TCmdFile& cmdFile, TVerificationSink& sink, RunCancel* cancel = nullptr);
 
 // The name a verification looks an object up by: owner "." name, or the bracketed form when a
 // part holds a character that would make the plain form ambiguous (".", brackets, quotes, blanks

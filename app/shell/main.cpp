@@ -4,6 +4,7 @@
 #include "app/shell/iface/TShellHooks.h"
 
 #ifdef TAVIL_HAVE_RUNS
+#include "app/runs/TOutputFile.h"
 #include "app/runs/TScripter.h"
 #endif
 #ifdef TAVIL_HAVE_CATALOGUE
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv)
 {
+#ifdef TAVIL_HAVE_RUNS
+    // A signal that ends the program takes the run's script files with it.
+    tavil::InstallExitCleanup();
+#endif
     tavil::TStartupChecks checks;
 #ifdef TAVIL_HAVE_CATALOGUE
     // The one catalogue access object of the process, made during start-up.

@@ -1,10 +1,16 @@
 // Data scripting of one large table from a snapshot, side by side with `sqlite3 FILE ".dump TABLE"`
 // over the same file: both times, their ratio, rows per second and peak memory.
 //
-//   korva_data_bench [--rows N] [--snapshot PATH] [--keep]
+//   korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--modern] [--whole | --tavilc]
+//
+// By default the component streams the script through GenerateScriptTo into a sink that
+// only counts it; --whole asks GenerateScript for the one string instead. --tavilc runs
+// `tavilc generate BENCH.qvx -o FILE` as a process end to end against `sqlite3 FILE .dump`
+// into a file of the same folder, each measured by its maximum resident size (ru_maxrss).
 //
 // The table: int identity, nvarchar with non-ASCII text, datetime, decimal, float, varbinary;
-// one value in ten of the nullable columns is NULL. The component is loaded with dlopen and
+// with --modern also date, time(7), datetime2(3), datetimeoffset(7), xml, geography and a
+// varchar holding Cyrillic text; one value in ten of the nullable columns is NULL. The component is loaded with dlopen and
 // driven as the program drives it; it runs in a child process of its own so that its peak
 // memory is measured alone (VmHWM, reset just before GenerateScript).
 #include <dlfcn.h>
@@ -36,20 +42,27 @@ using Clock = std::chrono::steady_clock;
 using sqldmo::SqlType;
 using sqldmo::Value;
 
+enum class Mode { Streamed, Whole, Tavilc };
+
 struct Options {
     long rows = 1000000;
     std::string snapshot;
     bool keep = false;
+    Mode mode = Mode::Streamed;
+    bool modern = false;
 };
 
 void usage() {
     std::puts(
-        "Usage: korva_data_bench [--rows N] [--snapshot PATH] [--keep]\n"
+        "Usage: korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--modern] [--whole | --tavilc]\n"
         "Scripts the rows of a generated table through libkorva.so and compares with\n"
         "sqlite3 FILE \".dump TABLE\" over the same snapshot file.\n"
         "  --rows N         rows of the table (default 1000000)\n"
         "  --snapshot PATH  where the snapshot is written (default: a temporary file)\n"
-        "  --keep           keep the snapshot file afterwards");
+        "  --keep           keep the snapshot file afterwards\n"
+        "  --modern         add columns of the 2008+ types (date and time, xml, geography)\n"
+        "  --whole          the one-string GenerateScript instead of the streamed GenerateScriptTo\n"
+        "  --tavilc         run tavilc generate -o as a process, against sqlite3 .dump into a file");
 }
 
 std::string executableFolder() {
@@ -81,7 +94,30 @@ sqldmo::model::Column column(const char* name, const char* type, int length = 0,
     return c;
 }
 
-void writeFixture(const std::string& path, long rows) {
+sqldmo::model::Column scaled(const char* name, const char* type, int scale) {
+    sqldmo::model::Column c = column(name, type);
+    c.scale = scale;
+    return c;
+}
+
+Value dateTime2008(SqlType type, int scale, std::uint64_t r) {
+    sqldmo::DateTimeValue dt;
+    dt.year = 1 + static_cast<int>(r % 9999);
+    dt.month = 1 + static_cast<int>(r % 12);
+    dt.day = 1 + static_cast<int>(r % 28);
+    dt.hour = static_cast<int>(r % 24);
+    dt.minute = static_cast<int>(r % 60);
+    dt.second = static_cast<int>((r >> 8) % 60);
+    int unit = 1;
+    for (int k = scale; k < 7; ++k) unit *= 10;
+    dt.fraction = static_cast<int>((r >> 4) % 10000000) / unit * unit;
+    if (type == SqlType::DateTimeOffset) dt.offsetMinutes = static_cast<int>(r % 1681) - 840;
+    Value v = Value::ofDateTime(type, dt);
+    v.scale = type == SqlType::Date ? 0 : scale;
+    return v;
+}
+
+void writeFixture(const std::string& path, long rows, bool modern) {
     auto db = std::make_shared<sqldmo::model::Database>();
     db->name = "Bench";
     db->owner = "sa";
@@ -98,17 +134,25 @@ void writeFixture(const std::string& path, long rows) {
                  column("amount", "decimal", 0, 12, 2),
                  column("ratio", "float"),
                  column("blob", "varbinary", 16)};
+    if (modern) {
+        sqldmo::model::Column cyrillic = column("cyr", "varchar", 40);
+        cyrillic.collation = "Cyrillic_General_CI_AS";
+        for (auto c : {column("d", "date"), scaled("t", "time", 7), scaled("dt2", "datetime2", 3),
+                       scaled("dto", "datetimeoffset", 7), column("doc", "xml"), column("geo", "geography"), cyrillic})
+            t.columns.push_back(c);
+    }
+    const std::size_t width = t.columns.size();
     db->tables.push_back(t);
     sqldmo::model::Server server;
     server.name = "bench";
     server.login = "sa";
     server.databases.push_back(db);
 
-    sqldmo::snapshot::writeSnapshot(path, server, [rows](const sqldmo::model::Database&, const sqldmo::model::Table&,
-                                                         sqldmo::snapshot::RowWriter& writer) {
+    sqldmo::snapshot::writeSnapshot(path, server, [rows, width](const sqldmo::model::Database&, const sqldmo::model::Table&,
+                                                                sqldmo::snapshot::RowWriter& writer) {
         static const char* names[] = {"Jos\xC3\xA9 Mar\xC3\xADn", "\xC3\x85" "sa \xC3\x96" "berg", "O'Brien",
                                       "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\xAA\xE9\x83\x8E", "Plain Name"};
-        std::vector<Value> row(6);
+        std::vector<Value> row(width);
         std::uint64_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -118,7 +162,7 @@ void writeFixture(const std::string& path, long rows) {
             const bool nulls = i % 10 == 0;  // one row in ten: every nullable column NULL
             row[0] = Value::ofInteger(SqlType::Int, i);
             if (nulls) {
-                for (int k = 1; k < 6; ++k) row[static_cast<std::size_t>(k)] = Value::null();
+                for (std::size_t k = 1; k < width; ++k) row[k] = Value::null();
             } else {
                 row[1] = Value::ofText(SqlType::NVarChar, std::string(names[i % 5]) + " " + std::to_string(i));
                 sqldmo::DateTimeValue dt;
@@ -139,6 +183,18 @@ void writeFixture(const std::string& path, long rows) {
                 std::string bytes;
                 for (int k = 0; k < 8; ++k) bytes += static_cast<char>(next() & 0xFF);
                 row[5] = Value::ofBinary(SqlType::VarBinary, bytes);
+                if (width > 6) {
+                    row[6] = dateTime2008(SqlType::Date, 0, next());
+                    row[7] = dateTime2008(SqlType::Time, 7, next());
+                    row[8] = dateTime2008(SqlType::DateTime2, 3, next());
+                    row[9] = dateTime2008(SqlType::DateTimeOffset, 7, next());
+                    row[10] = Value::ofText(SqlType::Xml, "<r n=\"" + std::to_string(i) + "\">" + names[i % 5] + "</r>");
+                    std::string point("\xE6\x10\x00\x00\x01\x0C", 6);
+                    for (int k = 0; k < 16; ++k) point += static_cast<char>(next() & 0xFF);
+                    row[11] = Value::ofBinary(SqlType::Geography, point);
+                    row[12] = Value::ofText(SqlType::VarChar, i % 2 ? "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 " + std::to_string(i)
+                                                                  : "plain " + std::to_string(i));
+                }
             }
             writer.add(row);
         }
@@ -184,8 +240,18 @@ bool check(korva::HResult hr, korva::GetErrorInfoFn errorInfo, Result& r, const 
     return false;
 }
 
+// Counts what the component streams, and keeps nothing.
+class CountingSink final : public korva::IScriptSink {
+public:
+    korva::HResult Write(const char*, std::size_t size) override {
+        bytes += static_cast<double>(size);
+        return korva::status::Ok;
+    }
+    double bytes = 0;
+};
+
 // Runs in the child: loads the component and scripts the table's data.
-Result runComponent(const std::string& snapshot) {
+Result runComponent(const std::string& snapshot, bool whole) {
     Result r;
     const std::string library = executableFolder() + "/" + korva::kLibraryName;
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -226,24 +292,29 @@ Result runComponent(const std::string& snapshot) {
     }
     r.baseKiB = statusKiB("VmRSS:");
     const auto start = Clock::now();
-    if (!check(s->GenerateScript(&script), errorInfo, r, "GenerateScript")) return r;
+    CountingSink sink;
+    if (whole) {
+        if (!check(s->GenerateScript(&script), errorInfo, r, "GenerateScript")) return r;
+    } else if (!check(s->GenerateScriptTo(&sink), errorInfo, r, "GenerateScriptTo")) {
+        return r;
+    }
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.peakKiB = statusKiB("VmHWM:") - r.baseKiB;
-    r.scriptBytes = static_cast<double>(script.size() * sizeof(char16_t));
+    r.scriptBytes = whole ? static_cast<double>(script.size() * sizeof(char16_t)) : sink.bytes;
     s->CloseConnection();
     s->Release();
     r.ok = true;
     return r;
 }
 
-Result inChild(const std::string& snapshot) {
+Result inChild(const std::string& snapshot, bool whole) {
     int fds[2];
     Result r;
     if (pipe(fds) != 0) return r;
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        Result child = runComponent(snapshot);
+        Result child = runComponent(snapshot, whole);
         ssize_t written = write(fds[1], &child, sizeof child);
         _exit(written == static_cast<ssize_t>(sizeof child) ? 0 : 1);
     }
@@ -259,11 +330,11 @@ Result inChild(const std::string& snapshot) {
     return r;
 }
 
-Result runSqlite(const std::string& snapshot, const std::string& table) {
+Result runSqlite(const std::string& snapshot, const std::string& table, const std::string& output = "/dev/null") {
     Result r;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string dump = ".dump " + table;
     std::vector<char*> argv = {const_cast<char*>("sqlite3"), const_cast<char*>(snapshot.c_str()),
                                const_cast<char*>(dump.c_str()), nullptr};
@@ -285,6 +356,46 @@ Result runSqlite(const std::string& snapshot, const std::string& table) {
     return r;
 }
 
+// tavilc generate over a command file for the table, as a user runs it: the process's wall time
+// and maximum resident size (the catalogue's and the libraries' memory included).
+Result runTavilc(const std::string& snapshot, const std::string& folder) {
+    Result r;
+    const std::string commandFile = folder + "/bench.qvx";
+    {
+        std::ofstream qvx(commandFile, std::ios::binary);
+        qvx << "[Header]\r\nApplication=Quillomere Tavilor\r\nVersion=0.3.0 Build 52\r\n\r\n"
+               "[Connection]\r\nServerName=file:"
+            << snapshot
+            << "\r\nWindowsAuthentication=1\r\nUsername=\r\nPassword=\r\nDatabaseName=Bench\r\n\r\n"
+               "[Tables]\r\nTable0=dbo.Big\r\nScriptSchema=0\r\nScriptData=1\r\n\r\n"
+               "[Formatting]\r\nGenerateCreateCommand=0\r\nGenerateDropCommand=0\r\nScriptDependantObjects=0\r\n"
+               "IncludeHeaders=0\r\nIncludeExtendedProperties=0\r\nScriptOnly70Compatible=0\r\n";
+    }
+    const std::string tavilc = executableFolder() + "/tavilc";
+    const std::string output = folder + "/bench.sql";
+    std::vector<char*> argv = {const_cast<char*>(tavilc.c_str()), const_cast<char*>("generate"),
+                               const_cast<char*>(commandFile.c_str()), const_cast<char*>("-o"),
+                               const_cast<char*>(output.c_str()), nullptr};
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (posix_spawn(&pid, tavilc.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        std::snprintf(r.error, sizeof r.error, "%s cannot be started", tavilc.c_str());
+        return r;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.peakKiB = usage.ru_maxrss;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!r.ok) std::snprintf(r.error, sizeof r.error, "tavilc failed (status %d)", status);
+    std::error_code ignored;
+    r.scriptBytes = static_cast<double>(std::filesystem::file_size(output, ignored));
+    std::filesystem::remove(output, ignored);
+    std::filesystem::remove(commandFile, ignored);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +411,12 @@ int main(int argc, char** argv) {
             o.snapshot = argv[++i];
         } else if (a == "--keep") {
             o.keep = true;
+        } else if (a == "--whole") {
+            o.mode = Mode::Whole;
+        } else if (a == "--tavilc") {
+            o.mode = Mode::Tavilc;
+        } else if (a == "--modern") {
+            o.modern = true;
         } else {
             std::fprintf(stderr, "korva_data_bench: unknown argument '%s'\n", a.c_str());
             usage();
@@ -311,17 +428,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string folder;
-    if (o.snapshot.empty()) {
+    if (o.snapshot.empty() || o.mode == Mode::Tavilc) {
         std::string pattern = (std::filesystem::temp_directory_path() / "korva-bench-XXXXXX").string();
         folder = mkdtemp(pattern.data());
-        o.snapshot = folder + "/bench.qvsnap";
+        if (o.snapshot.empty()) o.snapshot = folder + "/bench.qvsnap";
     }
 
     std::printf("Writing %ld rows to %s ...\n", o.rows, o.snapshot.c_str());
     std::fflush(stdout);
     const auto writeStart = Clock::now();
     try {
-        writeFixture(o.snapshot, o.rows);
+        writeFixture(o.snapshot, o.rows, o.modern);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korva_data_bench: the snapshot cannot be written: %s\n", e.what());
         return 1;
@@ -329,18 +446,23 @@ int main(int argc, char** argv) {
     std::printf("  written in %.2f s\n", std::chrono::duration<double>(Clock::now() - writeStart).count());
     const std::string table = rowTableName(o.snapshot);
 
-    const Result component = inChild(o.snapshot);
-    const Result peer = runSqlite(o.snapshot, table);
-    if (!o.keep) {
-        std::filesystem::remove(o.snapshot);
-        if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
+    const bool tavilc = o.mode == Mode::Tavilc;
+    const Result component = tavilc ? runTavilc(o.snapshot, folder) : inChild(o.snapshot, o.mode == Mode::Whole);
+    const std::string peerOutput = tavilc ? folder + "/sqlite.sql" : "/dev/null";
+    const Result peer = runSqlite(o.snapshot, table, peerOutput);
+    if (tavilc) std::filesystem::remove(peerOutput);
+    if (!o.keep) std::filesystem::remove(o.snapshot);
+    if (!folder.empty() && !(o.keep && o.snapshot.rfind(folder, 0) == 0)) std::filesystem::remove_all(folder);
 
     const double mib = 1024.0 * 1024.0;
     std::printf("\n%-24s %10s %14s %14s\n", "", "seconds", "rows/s", "peak MiB");
-    if (component.ok) {
-        std::printf("%-24s %10.3f %14.0f %14.1f  (over %.1f MiB before; script %.1f MiB as UTF-16, peak/script %.2f)\n",
-                    "korva data scripting", component.seconds, static_cast<double>(o.rows) / component.seconds,
+    if (component.ok && tavilc) {
+        std::printf("%-24s %10.3f %14.0f %14.1f  (script %.1f MiB)\n", "tavilc generate -o", component.seconds,
+                    static_cast<double>(o.rows) / component.seconds, component.peakKiB / 1024.0,
+                    component.scriptBytes / mib);
+    } else if (component.ok) {
+        std::printf("%-24s %10.3f %14.0f %14.1f  (over %.1f MiB before; script %.1f MiB, peak/script %.2f)\n",
+                    o.mode == Mode::Whole ? "korva GenerateScript" : "korva GenerateScriptTo", component.seconds, static_cast<double>(o.rows) / component.seconds,
                     component.peakKiB / 1024.0, component.baseKiB / 1024.0, component.scriptBytes / mib,
                     component.peakKiB * 1024.0 / component.scriptBytes);
     } else {
@@ -351,6 +473,13 @@ int main(int argc, char** argv) {
                     static_cast<double>(o.rows) / peer.seconds, peer.peakKiB / 1024.0);
     } else {
         std::printf("%-24s failed: %s\n", "sqlite3 .dump", peer.error);
+    }
+    if (component.ok) {
+        // Rows of the --modern table are twice as wide: values and script bytes per second
+        // compare the two tables' speed.
+        const int columns = o.modern ? 13 : 6;
+        std::printf("%-24s %.0f values/s (%d columns), %.1f MiB/s of script\n", "", columns * o.rows / component.seconds,
+                    columns, component.scriptBytes / mib / component.seconds);
     }
     if (component.ok && peer.ok)
         std::printf("\nratio korva / sqlite3: %.2f (goal <= 1.0)\n", component.seconds / peer.seconds);

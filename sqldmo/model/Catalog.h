@@ -77,7 +77,7 @@ struct Column {
     std::string baseType;     // the system type behind it ("varchar" for a user type over varchar); = dataType for system types
     int length = 0;           // declared length: characters for char/nchar/varchar/nvarchar, bytes for binary/varbinary; 0 where it has none
     int precision = 0;        // decimal/numeric
-    int scale = 0;
+    int scale = 0;            // decimal/numeric; time, datetime2, datetimeoffset (-1: not known, old snapshots)
     bool nullable = true;
     bool identity = false;
     std::int64_t identitySeed = 1;
@@ -91,6 +91,7 @@ struct Column {
     std::string boundDefault;           // a default object bound with sp_bindefault: "owner.name", empty when none
     std::string boundRule;              // a rule bound with sp_bindrule: "owner.name", empty when none
     std::vector<ExtendedProperty> properties;
+    std::string dataTypeSchema;         // schema of a user-defined type (2005 and later); empty for system types and on 2000
     bool persisted = false;  // a computed column stored in the row (PERSISTED)
     bool sparse = false;     // SPARSE (2008 and later)
     bool columnSet = false;  // the xml COLUMN_SET FOR ALL_SPARSE_COLUMNS (2008 and later)

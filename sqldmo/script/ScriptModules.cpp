@@ -292,6 +292,8 @@ void ScriptBuilder::emitType(const PlannedObject& p) {
         else if (u.length > 0) physical += " (" + std::to_string(u.length) + ")";
     } else if ((base == "decimal" || base == "numeric") && u.precision > 0) {
         physical += " (" + std::to_string(u.precision) + ", " + std::to_string(u.scale) + ")";
+    } else if (base == "time" || base == "datetime2" || base == "datetimeoffset") {
+        physical += " (" + std::to_string(u.scale) + ")";
     }
     std::string s = "EXEC sp_addtype " + quote::unicode(u.name) + ", " + quote::unicode(physical) + ", " +
                     (u.nullable ? "N'NULL'" : "N'NOT NULL'");

@@ -15,10 +15,15 @@ bool isSystemTypeName(std::string_view name) {
     return sqlTypeFromName(name) != SqlType::Unknown && foldName(name) != "sysname";
 }
 
-// [type] with its length or precision: [nvarchar] (40), [decimal] (10, 2), [zipcode].
+// [type] with its length, precision or scale: [nvarchar] (40), [decimal] (10, 2),
+// [datetime2] (3), [zipcode]; a user type of a schema other than dbo is qualified by it.
 std::string columnType(const model::Column& c) {
     std::string out = quote::identifier(c.dataType);
-    if (!isSystemTypeName(c.dataType)) return out;
+    if (!isSystemTypeName(c.dataType)) {
+        if (!c.dataTypeSchema.empty() && foldName(c.dataTypeSchema) != "dbo" && foldName(c.dataTypeSchema) != "sys")
+            out = quote::identifier(c.dataTypeSchema) + "." + out;
+        return out;
+    }
     switch (sqlTypeFromName(c.dataType)) {
         case SqlType::Char:
         case SqlType::VarChar:
@@ -32,6 +37,11 @@ std::string columnType(const model::Column& c) {
         case SqlType::Decimal:
         case SqlType::Numeric:
             if (c.precision > 0) out += " (" + std::to_string(c.precision) + ", " + std::to_string(c.scale) + ")";
+            break;
+        case SqlType::Time:
+        case SqlType::DateTime2:
+        case SqlType::DateTimeOffset:
+            if (c.scale >= 0) out += " (" + std::to_string(c.scale) + ")";  // < 0: not known (old snapshots)
             break;
         default: break;
     }

@@ -1,4 +1,6 @@
-// The layout of a snapshot file (format version 2). One row per schema object in `objects`
+// The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas
+// and the index, column, constraint and table option tables, and hold no values of the 2008+
+// types). One row per schema object in `objects`
 // (tables, views, procedures, defaults, rules, types, functions and triggers, numbered by
 // `oid` in catalogue order) and one table per kind of detail keyed by (db, oid, ordinal); every
 // catalogue table is read with one statement per database, in key order.
@@ -74,6 +76,8 @@ CREATE TABLE roles(db INTEGER, position INTEGER, name TEXT, application_role INT
   PRIMARY KEY(db, position)) WITHOUT ROWID;
 CREATE TABLE role_members(db INTEGER, role INTEGER, position INTEGER, member TEXT,
   PRIMARY KEY(db, role, position)) WITHOUT ROWID;
+CREATE TABLE column_type_schemas(db INTEGER, oid INTEGER, ordinal INTEGER, type_schema TEXT,
+  PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
 CREATE TABLE rows(c1);
 CREATE TABLE index_options(db INTEGER, oid INTEGER, owner_kind TEXT, ordinal INTEGER, kind INTEGER, filter TEXT,
   pad_index INTEGER, ignore_dup_key INTEGER, no_recompute INTEGER, allow_row_locks INTEGER,

@@ -287,6 +287,24 @@ private:
             c.boundDefault.assign(s.textView(18));
             c.boundRule.assign(s.textView(19));
         }
+        std::int64_t version = 0;
+        {
+            Statement v(c_, "PRAGMA user_version");
+            if (v.step()) version = v.integer(0);
+        }
+        if (version < 2) {
+            // Version 1 did not keep the scale of these types: their columns are scripted
+            // without one, as they were then.
+            for (auto& t : db_->tables)
+                for (auto& c : t.columns) {
+                    const SqlType type = sqlTypeFromName(c.baseType.empty() ? c.dataType : c.baseType);
+                    if (type == SqlType::Time || type == SqlType::DateTime2 || type == SqlType::DateTimeOffset) c.scale = -1;
+                }
+            return;
+        }
+        auto schemas = query("SELECT oid, ordinal, type_schema FROM column_type_schemas WHERE db = ? ORDER BY oid, ordinal");
+        while (schemas.step())
+            at(table(schemas.integer(0)).columns, schemas.integer(1), "column").dataTypeSchema.assign(schemas.textView(2));
     }
 
     void readKeys() {

@@ -16,8 +16,8 @@ class ServerBackend;
 
 namespace sqldmo::snapshot {
 
-// Version of the file layout this build writes; it reads this version and the earlier ones, and
-// refuses files of a later version.
+// Version of the file layout this build writes; it reads this one and the earlier ones (version
+// 1 files script as they did), and refuses newer ones.
 inline constexpr int kFormatVersion = 2;
 
 // Takes the rows of one table while a snapshot is written.

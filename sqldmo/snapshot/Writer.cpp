@@ -172,6 +172,7 @@ public:
         connection_->exec("COMMIT;");
         statements_.clear();
         insertDatabase_ = insertObject_ = insertColumn_ = insertKey_ = insertIndex_ = insertIndexColumn_ = nullptr;
+        insertTypeSchema_ = nullptr;
         connection_.reset();
         // The data must be on disk before the rename makes it the snapshot.
         const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -213,6 +214,7 @@ private:
         insertPermission_ = make("INSERT INTO permissions VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         insertProperty_ = make("INSERT INTO properties VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insertUser_ = make("INSERT INTO users VALUES (?, ?, ?, ?, ?)");
+        insertTypeSchema_ = make("INSERT INTO column_type_schemas VALUES (?, ?, ?, ?)");
         insertRole_ = make("INSERT INTO roles VALUES (?, ?, ?, ?, ?)");
         insertMember_ = make("INSERT INTO role_members VALUES (?, ?, ?, ?)");
         insertIndexOptions_ = make(
@@ -352,6 +354,10 @@ private:
                 c.identitySeed)(c.identityIncrement)(c.identityNotForReplication)(c.computedText)(c.collation)(
                 c.rowGuidCol)(c.defaultConstraintName)(c.defaultConstraintText)(c.boundDefault)(c.boundRule);
             insertColumn_->run();
+            if (!c.dataTypeSchema.empty()) {
+                Binder{*insertTypeSchema_}(db_)(oid)(static_cast<std::int64_t>(i))(c.dataTypeSchema);
+                insertTypeSchema_->run();
+            }
             writeProperties(oid, detail::target::Column, static_cast<std::int64_t>(i), c.properties);
             if (c.persisted || c.sparse || c.columnSet) {
                 Binder{*insertColumnOptions_}(db_)(oid)(static_cast<std::int64_t>(i))(c.persisted)(c.sparse)(c.columnSet);
@@ -491,6 +497,7 @@ private:
               *insertForeignKeyColumn_ = nullptr, *insertCheck_ = nullptr, *insertFullText_ = nullptr,
               *insertDependency_ = nullptr, *insertPermission_ = nullptr, *insertProperty_ = nullptr,
               *insertUser_ = nullptr, *insertRole_ = nullptr, *insertMember_ = nullptr, *updateRowCount_ = nullptr,
+              *insertTypeSchema_ = nullptr,
               *insertIndexOptions_ = nullptr, *insertIncluded_ = nullptr, *insertColumnOptions_ = nullptr,
               *insertUntrusted_ = nullptr, *insertTableOptions_ = nullptr;
     std::int64_t databaseKey_ = 0;

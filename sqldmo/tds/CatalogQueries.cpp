@@ -218,9 +218,11 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                   {"basetype", T::NVarChar, 128}, {"length", T::Int}, {"prec", T::Int}, {"scale", T::Int},
                   {"nullable", T::Int}, {"isidentity", T::Int}, {"seed", T::BigInt}, {"incr", T::BigInt},
                   {"notrepl", T::Int}, {"collation", T::NVarChar, 128}, {"rowguidcol", T::Int}, {"defaultid", T::Int},
-                  {"ruleid", T::Int}, {"iscomputed", T::Int}},
+                  {"ruleid", T::Int}, {"iscomputed", T::Int}, {"typeschema", T::NVarChar, 128}},
+                 // CLR types (2005+) have no system type of their own in syscolumns.xtype (240):
+                 // geography, geometry and hierarchyid keep their names, a user CLR type its own.
                  "SELECT c.id AS tableid, CONVERT(int, c.colid) AS colid, c.name,"
-                 " TYPE_NAME(c.xusertype) AS typename, TYPE_NAME(c.xtype) AS basetype,"
+                 " TYPE_NAME(c.xusertype) AS typename, ISNULL(TYPE_NAME(c.xtype), TYPE_NAME(c.xusertype)) AS basetype,"
                  " CONVERT(int, c.length) AS length, CONVERT(int, c.xprec) AS prec, CONVERT(int, c.xscale) AS scale,"
                  " CONVERT(int, c.isnullable) AS nullable,"
                  " CONVERT(int, ISNULL(COLUMNPROPERTY(c.id, c.name, 'IsIdentity'), 0)) AS isidentity,"
@@ -231,7 +233,8 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " CONVERT(int, ISNULL(COLUMNPROPERTY(c.id, c.name, 'IsIdNotForRepl'), 0)) AS notrepl,"
                  " CONVERT(nvarchar(128), c.collation) AS collation,"
                  " CONVERT(int, ISNULL(COLUMNPROPERTY(c.id, c.name, 'IsRowGuidCol'), 0)) AS rowguidcol,"
-                 " c.cdefault AS defaultid, c.domain AS ruleid, CONVERT(int, c.iscomputed) AS iscomputed"
+                 " c.cdefault AS defaultid, c.domain AS ruleid, CONVERT(int, c.iscomputed) AS iscomputed,"
+                 " (SELECT OWNER(t.uid) FROM systypes t WHERE t.xusertype = c.xusertype AND t.xusertype > 256) AS typeschema"
                  " FROM syscolumns c JOIN sysobjects o ON o.id = c.id"
                  " WHERE o.xtype = 'U'"
                  " ORDER BY c.id, c.colid",
@@ -516,7 +519,7 @@ const CatalogQuery& tableColumnsQuery() {
     static const CatalogQuery q{
         "resultcolumns",
         {{"name", T::NVarChar, 128}, {"basetype", T::NVarChar, 128}, {"length", T::Int}, {"prec", T::Int}, {"scale", T::Int}},
-        "SELECT c.name, TYPE_NAME(c.xtype) AS basetype, CONVERT(int, c.length) AS length,"
+        "SELECT c.name, ISNULL(TYPE_NAME(c.xtype), TYPE_NAME(c.xusertype)) AS basetype, CONVERT(int, c.length) AS length,"
         " CONVERT(int, c.xprec) AS prec, CONVERT(int, c.xscale) AS scale"
         " FROM syscolumns c WHERE c.id = OBJECT_ID($NAME) ORDER BY c.colid",
         {}, {}};

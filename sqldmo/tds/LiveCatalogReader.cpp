@@ -75,6 +75,13 @@ bool hasPrecision(const std::string& baseType) {
     return t == SqlType::Decimal || t == SqlType::Numeric;
 }
 
+// time, datetime2 and datetimeoffset keep their scale (the fraction digits); their precision is
+// implied by it.
+bool hasScaleOnly(const std::string& baseType) {
+    SqlType t = sqlTypeFromName(baseType);
+    return t == SqlType::Time || t == SqlType::DateTime2 || t == SqlType::DateTimeOffset;
+}
+
 using Key = std::pair<std::int32_t, std::int32_t>;
 
 struct ObjectRow {
@@ -294,7 +301,8 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
                   cPrec = columns.col("prec"), cScale = columns.col("scale"), cNull = columns.col("nullable"),
                   cIdent = columns.col("isidentity"), cSeed = columns.col("seed"), cIncr = columns.col("incr"),
                   cRepl = columns.col("notrepl"), cColl = columns.col("collation"), cGuid = columns.col("rowguidcol"),
-                  cDef = columns.col("defaultid"), cRule = columns.col("ruleid"), cComp = columns.col("iscomputed");
+                  cDef = columns.col("defaultid"), cRule = columns.col("ruleid"), cComp = columns.col("iscomputed"),
+                  cTypeSchema = columns.col("typeschema");
         for (const auto& row : columns.rows) {
             auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
             auto tableId = static_cast<std::int32_t>(num(at(cTable)));
@@ -310,7 +318,12 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             if (hasPrecision(c.baseType)) {
                 c.precision = static_cast<int>(num(at(cPrec)));
                 c.scale = static_cast<int>(num(at(cScale)));
+            } else if (hasScaleOnly(c.baseType)) {
+                c.scale = static_cast<int>(num(at(cScale)));
             }
+            // A user type's schema decides how CREATE TABLE names it (2005 and later; a 2000
+            // type's owner is not part of its name there).
+            if (c_.versionMajor() >= 9) c.dataTypeSchema = str(at(cTypeSchema));
             c.nullable = flag(at(cNull));
             c.identity = flag(at(cIdent));
             if (c.identity) {
@@ -624,6 +637,8 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             t.length = declaredLength(t.baseType, num(at(cLen)));
             if (hasPrecision(t.baseType)) {
                 t.precision = static_cast<int>(num(at(cPrec)));
+                t.scale = static_cast<int>(num(at(cScale)));
+            } else if (hasScaleOnly(t.baseType)) {
                 t.scale = static_cast<int>(num(at(cScale)));
             }
             t.nullable = flag(at(cNull));

@@ -4,12 +4,17 @@
 #include <sybfront.h>
 #include <sybdb.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
+#include "sqldmo/Cancel.h"
 #include "sqldmo/Error.h"
 
 namespace sqldmo::tds {
@@ -17,7 +22,6 @@ namespace {
 
 // db-lib's error severities (the handler's second argument).
 constexpr int kExInfo = 1;
-constexpr int kExConversion = 4;
 
 // LoginTimeout -1 asks for "the library's default". FreeTDS's own default waits without end
 // for a server that accepts the connection and never answers, so the layer's default is a
@@ -38,6 +42,9 @@ struct TdsConnection::State {
     bool timedOut = false;
     int timeouts = 0;
     bool cancelOnTimeout = false;  // false while logging in: a login that times out is given up
+    const std::atomic<bool>* cancel = nullptr;  // the flag of the run that opened the connection
+
+    bool cancelled() const { return cancel && cancel->load(); }
 
     void reset() {
         errors.clear();
@@ -73,10 +80,14 @@ extern "C" int onLibraryError(DBPROCESS* p, int severity, int dberr, int oserr, 
     m.text = dberrstr ? dberrstr : "";
     m.osError = oserr;
     m.osText = (oserr != 0 && oserrstr) ? oserrstr : "";
-    if (severity == kExInfo || severity == kExConversion)
+    // A conversion error is an error: db-lib goes on with a substitute ('?', an empty or cut
+    // value), which would reach the script as if it were the value.
+    if (severity == kExInfo)
         s->info(std::move(m));
     else
         s->errors.push_back(std::move(m));
+    // A wait cut short by Cancel (the interrupt handler) ends the connection.
+    if (dberr == SYBETIME && s->cancelled()) return INT_CANCEL;
     if (dberr == SYBETIME) {
         s->timedOut = true;
         // The first timeout of a statement cancels it and keeps the connection; a cancel the
@@ -105,6 +116,64 @@ extern "C" int onServerMessage(DBPROCESS* p, DBINT msgno, int msgstate, int seve
         s->info(std::move(m));
     return 0;
 }
+
+// db-lib asks these once a second while it waits for the server.
+extern "C" int cancelPending(void* p) {
+    TdsConnection::State* s = stateOf(static_cast<DBPROCESS*>(p));
+    return s && s->cancelled() ? TRUE : FALSE;
+}
+extern "C" int onCancelPending(void*) { return INT_CANCEL; }
+
+// ---- Cancel ------------------------------------------------------------------------------------
+
+thread_local const std::atomic<bool>* t_cancelFlag = nullptr;
+
+// The login in progress (logins are serialised): its run's flag and the sockets the process had
+// before it began, so that Cancel can tell the login's own socket. db-lib offers no hook into a
+// login, and a server that never answers holds it for the whole login timeout.
+std::mutex g_watchMutex;
+const std::atomic<bool>* g_watchFlag = nullptr;
+std::set<ino_t> g_watchBefore;
+
+// The open sockets of the process: descriptor and inode.
+template <class Visit>
+void forEachSocket(Visit&& visit) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    const int own = ::dirfd(dir);
+    while (dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end || fd == own) continue;
+        struct stat st{};
+        if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        visit(static_cast<int>(fd), st.st_ino);
+    }
+    ::closedir(dir);
+}
+
+class LoginWatch {
+public:
+    explicit LoginWatch(const std::atomic<bool>* flag) : active_(flag != nullptr) {
+        if (!active_) return;
+        std::set<ino_t> before;
+        forEachSocket([&](int, ino_t ino) { before.insert(ino); });
+        std::lock_guard lock(g_watchMutex);
+        g_watchFlag = flag;
+        g_watchBefore = std::move(before);
+    }
+    ~LoginWatch() {
+        if (!active_) return;
+        std::lock_guard lock(g_watchMutex);
+        g_watchFlag = nullptr;
+        g_watchBefore.clear();
+    }
+    LoginWatch(const LoginWatch&) = delete;
+    LoginWatch& operator=(const LoginWatch&) = delete;
+
+private:
+    bool active_;
+};
 
 void initialise() {
     std::call_once(g_init, [] {
@@ -209,6 +278,11 @@ TdsConnection::TdsConnection(const ConnectTarget& target, const LoginOptions& op
     if (!login) throw Error(errors::ConnectionFailed, "Out of memory preparing the login to '" + target.displayName + "'.");
     DBSETLAPP(login, options.applicationName.c_str());
     DBSETLCHARSET(login, "UTF-8");
+    // TDS 7.4 also brings the values of the 2008+ types in their native forms: date and time
+    // types as binary day and 100 ns counts with their scale (below 7.3 the server sends them
+    // as text in its own format), CLR values as their bytes (below 7.2 as image), xml and the
+    // (max) types as PLP streams of any length (below 7.2 as text, ntext and image). Servers
+    // older than the client's version answer with their own; rows are decoded from either.
     // With the default "auto" version a server that accepts and never answers makes dbopen fall
     // back to a TDS 5.0 login that waits for ever, whatever the login timeout: pin TDS 7.4 (the
     // server answers with the version it speaks, down to 7.1 for SQL Server 2000).
@@ -228,11 +302,22 @@ TdsConnection::TdsConnection(const ConnectTarget& target, const LoginOptions& op
         dbsetlogintime(options.loginTimeout < 0 ? kDefaultLoginTimeout : options.loginTimeout);
         state_->reset();
         state_->cancelOnTimeout = false;
+        state_->cancel = t_cancelFlag;
+        if (state_->cancelled()) {
+            dbloginfree(login);
+            throw Error(errors::Cancelled, "Cancelled.");
+        }
+        LoginWatch watch(state_->cancel);
         t_loginState = state_.get();
         proc_ = dbopen(login, target.dbopenName.c_str());
         t_loginState = nullptr;
     }
     dbloginfree(login);
+    if (state_->cancelled()) {
+        if (proc_) dbclose(proc_);
+        proc_ = nullptr;
+        throw Error(errors::Cancelled, "Cancelled.");
+    }
     if (!proc_) {
         for (const auto& m : state_->errors)
             if (m.fromServer) throw ServerError(m.number, m.text, m.severity, m.state, m.procedure, m.line);
@@ -251,6 +336,7 @@ TdsConnection::TdsConnection(const ConnectTarget& target, const LoginOptions& op
         throw Error(errors::ConnectionFailed, "Unable to connect to server '" + target.displayName + "'.");
     }
     dbsetuserdata(proc_, reinterpret_cast<BYTE*>(state_.get()));
+    if (state_->cancel) dbsetinterrupt(proc_, cancelPending, onCancelPending);
     state_->cancelOnTimeout = true;
     if (options.queryTimeout > 0) {
         std::string seconds = std::to_string(options.queryTimeout);
@@ -290,6 +376,10 @@ const std::vector<TdsMessage>& TdsConnection::infoMessages() const { return stat
 
 void TdsConnection::raise(const std::string& context) {
     State& s = *state_;
+    if (s.cancelled()) {
+        s.reset();
+        throw Error(errors::Cancelled, "Cancelled.");
+    }
     if (s.timedOut) {
         TdsMessage m;
         m.number = SYBETIME;
@@ -394,7 +484,13 @@ bool TdsConnection::nextRow() {
     if (!inResult_) return false;
     for (;;) {
         STATUS s = dbnextrow(proc_);
-        if (s == REG_ROW) return true;
+        if (s == REG_ROW) {
+            if (state_->errors.empty()) return true;
+            // The row holds a value db-lib could not convert.
+            inResult_ = false;
+            cancel();
+            raise("Reading rows");
+        }
         if (s == NO_MORE_ROWS) {
             inResult_ = false;
             return false;
@@ -410,3 +506,31 @@ bool TdsConnection::nextRow() {
 }
 
 }  // namespace sqldmo::tds
+
+namespace sqldmo {
+
+CancelScope::CancelScope(const std::atomic<bool>* flag) : previous_(tds::t_cancelFlag) { tds::t_cancelFlag = flag; }
+CancelScope::~CancelScope() { tds::t_cancelFlag = previous_; }
+const std::atomic<bool>* currentCancelFlag() noexcept { return tds::t_cancelFlag; }
+bool cancelRequested() noexcept { return tds::t_cancelFlag && tds::t_cancelFlag->load(); }
+
+void wakeCancelled(const std::atomic<bool>* flag) noexcept {
+    if (!flag) return;
+    std::lock_guard lock(tds::g_watchMutex);
+    if (tds::g_watchFlag != flag) return;
+    // Shut down (not close: the descriptor stays db-lib's) the TCP sockets made since the login
+    // began; its wait ends at once with the connection closed.
+    tds::forEachSocket([](int fd, ino_t ino) {
+        if (tds::g_watchBefore.count(ino)) return;
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        sockaddr_storage address{};
+        socklen_t addressLength = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM) return;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) return;
+        if (address.ss_family != AF_INET && address.ss_family != AF_INET6) return;
+        ::shutdown(fd, SHUT_RDWR);
+    });
+}
+
+}  // namespace sqldmo

@@ -10,8 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "app/model/TCmdFile.h"
 #include "tests/catalogue/CatalogueFixture.h"
@@ -186,6 +191,48 @@ TEST_F(LiveFaults, EveryCommandThatMeetsAFaultFailsInItsWordsAndLeavesItsOutputA
         tavilc({"snapshot", "-S", address, "-U", "sa", "-d", "Shop", "-o", in("shop.snapshot")}, "secret\n");
     ASSERT_EQ(snapshot.exitCode, 0) << snapshot.err.toStdString();
     EXPECT_NE(contents(in("shop.snapshot")), oldSnapshot);
+}
+
+// SIGINT and SIGTERM stop a run that waits on the server: exit 130 or 143, the old output kept,
+// no temporary file anywhere.
+TEST_F(LiveFaults, SignalsStopARunAndLeaveNoFile)
+{
+    writeCommandFile(QStringLiteral("secret"));
+    tdstest::Faults slow;
+    slow.slowMatch = "FROM [dbo].[Orders]";
+    slow.slowDelay = std::chrono::seconds(100);
+    server_->setFaults(slow);
+    const QByteArray oldScript = "-- the script of an earlier run\r\n";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        writeFile(in("out.sql"), oldScript);
+        const QStringList before = entries(work_);
+        const std::size_t batches = server_->observed().batches.size();
+        QProcess p;
+        p.setProgram(clitest::executableFolder() + QStringLiteral("/tavilc"));
+        p.setArguments({QStringLiteral("generate"), in("live.qvx"), QStringLiteral("-o"), in("out.sql")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), q(gConfig.path()));
+        p.setProcessEnvironment(env);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted());
+        // Until the rows are asked for (the server holds the answer).
+        bool asked = false;
+        for (int i = 0; i < 600 && !asked; ++i) {
+            const auto seen = server_->observed().batches;
+            for (std::size_t b = batches; b < seen.size(); ++b)
+                if (seen[b].find(slow.slowMatch) != std::string::npos) asked = true;
+            if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(asked) << p.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + signal);
+        EXPECT_EQ(contents(in("out.sql")), oldScript);
+        EXPECT_EQ(entries(work_), before);
+        EXPECT_EQ(entries(temp_), QStringList());
+    }
 }
 
 }  // namespace

@@ -8,6 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
 #include "app/model/TCmdFile.h"
 #include "tests/catalogue/CatalogueFixture.h"
 #include "tests/cli/RunTavilc.h"
@@ -92,6 +101,117 @@ TEST_F(Tavilc, GenerateWritesTheScriptToStdoutOrAFile)
     EXPECT_TRUE(toFile.out.isEmpty());
     EXPECT_EQ(QString::fromUtf8(read(out)), r.out);
     EXPECT_TRUE(read(out).endsWith("\r\n"));
+}
+
+// Outputs that are not regular files are written in place and stay what they were; a write that
+// fails says the system's reason. Device nodes are made in the test's folder where the test may
+// make them (mknod); the system's own devices are used only when they cannot be replaced.
+TEST_F(Tavilc, OutputsThatAreNotRegularFilesAreWrittenInPlace)
+{
+    const QString file = commandFile("inplace.qvx", {"dbo.Orders"});
+    const Result expected = tavilc({"generate", file});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+
+    // A FIFO: its reader gets the script, and the FIFO stays.
+    const QString fifo = path("script.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile f(fifo);
+        if (f.open(QIODevice::ReadOnly)) received = f.readAll();
+    });
+    const Result toFifo = tavilc({"generate", file, "-o", fifo});
+    reader.join();
+    EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(received), expected.out);
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // /dev/stdout names the process's own standard output.
+    const Result toStdout = tavilc({"generate", file, "-o", "/dev/stdout"});
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err.toStdString();
+    EXPECT_EQ(toStdout.out, expected.out);
+
+    // Character devices: a null one keeps being a device, a full one fails with its reason.
+    struct Device {
+        const char* name;
+        unsigned minor;  // of the memory devices (major 1)
+        const char* system;
+        int exitCode;
+        const char* words;
+    };
+    for (const Device& d : {Device{"null.dev", 3, "/dev/null", 0, ""},
+                            Device{"full.dev", 7, "/dev/full", 1, "No space left on device"}}) {
+        SCOPED_TRACE(d.name);
+        QString node = path(QString::fromLatin1(d.name));
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, d.minor)) != 0) {
+            if (::geteuid() == 0) continue;  // may not make nodes, and could replace the system's
+            node = QString::fromLatin1(d.system);
+        }
+        const Result r = tavilc({"generate", file, "-o", node});
+        EXPECT_EQ(r.exitCode, d.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(d.words))) << r.err.toStdString();
+        ASSERT_EQ(::lstat(QFile::encodeName(node).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+    }
+}
+
+// Temporary files: none is left by a run, by a run whose output pipe closes (SIGPIPE), and those
+// of processes that died are removed by the next run writing the same file.
+TEST_F(Tavilc, TemporaryFilesAreCleanedUp)
+{
+    const QString file = commandFile("temps.qvx", {"dbo.Orders"});
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished());
+    const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    const QString out = path("temps.sql");
+    const QString stale = path(QStringLiteral(".temps.sql.tavil-%1-Ab12Cd").arg(deadPid));
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO [dbo].[Secret] VALUES (1)\r\n");
+    }
+    const QString live = path(QStringLiteral(".temps.sql.tavil-%1-Ef34Gh").arg(::getpid()));
+    {
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const Result r = tavilc({"generate", file, "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "left by a process that died";
+    EXPECT_TRUE(QFileInfo::exists(live)) << "a running process's file is its own";
+    QFile::remove(live);
+    const QStringList hidden = QDir(folder()).entryList({QStringLiteral(".temps.sql*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(hidden, QStringList());
+
+    // A reader that goes away: tavilc ends by SIGPIPE, as pipeline commands do, leaving nothing.
+    const QString temp = path("pipe-temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), q(gConfig.path()));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("\"$0\" generate \"$1\" | true; echo ${PIPESTATUS[0]}"),
+                 clitest::executableFolder() + QStringLiteral("/tavilc"), file});
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(), QStringLiteral("141"))
+        << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // Past the file size limit (SIGXFSZ): a failure with the system's reason, the temporary file gone.
+    QProcess limited;
+    limited.setProcessEnvironment(env);
+    limited.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 1; exec \"$0\" generate \"$1\" -o \"$2\""),
+                                           clitest::executableFolder() + QStringLiteral("/tavilc"), file, out});
+    ASSERT_TRUE(limited.waitForFinished(120000));
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(limited.exitCode(), 1);
+    EXPECT_TRUE(limited.readAllStandardError().contains("File too large"));
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".temps.sql*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(Tavilc, AFailedGenerationSaysWhyAndLeavesTheOutputAlone)

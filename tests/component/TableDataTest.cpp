@@ -176,6 +176,54 @@ TEST_F(KorvaTableData, LongValuesOfOldServersGoThroughExec) {
                               "GO\r\n\r\n");
 }
 
+// A value without an exact literal fails the section with an error naming the table, the
+// column and its type.
+TEST_F(KorvaTableData, AValueWithoutLiteralIsNamedByTableColumnAndType) {
+    auto c = context({{Value::ofInteger(SqlType::Int, 1), Value::ofExact(SqlType::Decimal, "1;DROP")}});
+    try {
+        korva::detail::scriptTableData(out, c, "[dbo].[T]");
+        ADD_FAILURE() << "no error";
+    } catch (const ComError& e) {
+        EXPECT_NE(e.description().find("Table [dbo].[T], column [D] (decimal): "), std::string::npos) << e.description();
+    }
+}
+
+// A table or column name holding a line break (before which a batch tool might see GO) or
+// "$(" would break the batch or be substituted: every statement of the section then goes
+// through EXEC, whose text holds neither.
+TEST(KorvaTableDataNames, NamesThatWouldBreakTheBatchGoThroughExec) {
+    using korvatest::column;
+    const std::string table = "T\r\nGO\r\nDROP";
+    const std::string field = "n$(x)";
+    korvatest::SnapshotFixture snapshot{{{table, {column(field, "int")}, {}}}};
+    sqldmo::Server server;
+    server.connect(snapshot.serverName(), "sa", "");
+    TableDataContext context;
+    context.server = &server;
+    context.databaseName = "Shop";
+    context.openRowConnection = [&] {
+        return std::make_unique<FakeConnection>([&](const std::string&) {
+            std::vector<sqldmo::ResultColumn> fields(1);
+            fields[0].name = field;
+            fields[0].type = SqlType::Int;
+            return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 7)}},
+                                              nullptr);
+        });
+    };
+    ScriptBuffer out;
+    korva::detail::scriptTableData(out, context, "[dbo].[" + table + "]");
+    const std::string text(out.view());
+    EXPECT_EQ(text.find("$("), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\nGO\r\nDROP"), std::string::npos) << text;
+    std::size_t execs = 0;
+    for (std::size_t at = text.find("EXEC ("); at != std::string::npos; at = text.find("EXEC (", at + 1)) ++execs;
+    EXPECT_EQ(execs, 5u) << text;  // two statements before the rows, one row, two after
+    EXPECT_NE(text.find("N'INSERT INTO [dbo].[T' + @cr + @lf\r\n\t+ N'GO' + @cr + @lf\r\n\t+ N'DROP] VALUES (7)')"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "GO\r\n\r\n");
+}
+
 TEST_F(KorvaTableData, BuildQuerySQLLeavesOutOnlyWhatCannotBeInserted) {
     sqldmo::model::Table t;
     t.name = "X";

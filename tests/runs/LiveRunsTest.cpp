@@ -2,8 +2,14 @@
 // and packet size and the command file's login reach every connection the runs open.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "app/runs/TGeneration.h"
 #include "app/runs/TVerification.h"
@@ -101,6 +107,91 @@ TEST_F(LiveRuns, AWrongPasswordEndsBothRunsWithTheServersWords)
     } catch (const tavil::EQMException& e) {
         EXPECT_TRUE(e.Message.contains("Login failed")) << e.Message.toStdString();
     }
+}
+
+// Cancel from another thread while the run logs in to a server that never answers, and while it
+// waits for rows the server holds back: the run ends as cancelled long before the server would
+// have answered, its result file is the earlier one, and nothing else is left in the run folder.
+TEST_F(LiveRuns, CancelStopsTheRunWhileItLogsInAndWhileItReadsRows)
+{
+    tavil::VELKOptions().LoginTimeout = 0;  // no limit: only Cancel ends the wait
+    struct Case {
+        const char* what;
+        std::function<void(tdstest::Faults&)> fault;
+        std::function<bool(const tdstest::Observed&, const tdstest::Observed&)> waiting;  // (before, now)
+    };
+    const Case cases[] = {
+        {"during the login", [](tdstest::Faults& f) { f.noAnswer = true; },
+         [](const tdstest::Observed& before, const tdstest::Observed& now) { return now.connections > before.connections; }},
+        {"during the rows",
+         [](tdstest::Faults& f) {
+             f.slowMatch = "FROM [dbo].[Orders]";
+             f.slowDelay = std::chrono::seconds(200);
+         },
+         [](const tdstest::Observed& before, const tdstest::Observed& now) {
+             for (std::size_t i = before.batches.size(); i < now.batches.size(); ++i)
+                 if (now.batches[i].find("FROM [dbo].[Orders]") != std::string::npos) return true;
+             return false;
+         }},
+    };
+    const QString resultPath = tavil::ResultFilePath();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            QFile old(resultPath);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("-- an earlier result\r\n");
+        }
+        tdstest::Faults faults;
+        k.fault(faults);
+        server_->setFaults(faults);
+        const tdstest::Observed before = server_->observed();
+        const auto command = file("secret");
+        tavil::RunCancel cancel;
+        std::future<QString> run = std::async(std::launch::async, [&] {
+            try {
+                tavil::Generate(*command, {}, {}, &cancel);
+                return QStringLiteral("finished");
+            } catch (const tavil::ERunCancelled& e) {
+                return QStringLiteral("cancelled: ") + e.Message;
+            } catch (const std::exception& e) {
+                return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+            }
+        });
+        bool waiting = false;
+        for (int i = 0; i < 300 && !waiting; ++i) {
+            waiting = k.waiting(before, server_->observed());
+            if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(waiting);
+        cancel.request();
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "Cancel did not stop the run";
+        EXPECT_EQ(run.get(), QStringLiteral("cancelled: Cancelled."));
+        QFile result(resultPath);
+        ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+        EXPECT_EQ(result.readAll(), QByteArray("-- an earlier result\r\n"));
+        EXPECT_EQ(QDir(tavil::RunFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("ScriptResult.tmp")});
+        server_->setFaults({});
+    }
+
+    // A verification that logs in to a server that never answers ends at Cancel with its report.
+    tdstest::Faults silent;
+    silent.noAnswer = true;
+    server_->setFaults(silent);
+    const tdstest::Observed before = server_->observed();
+    const auto command = file("secret");
+    tavil::RunCancel cancel;
+    runtest::RecordingSink out;
+    std::future<tavil::TVerificationResult> run =
+        std::async(std::launch::async, [&] { return tavil::Verify(*command, out, &cancel); });
+    for (int i = 0; i < 300 && server_->observed().connections <= before.connections; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.request();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "Cancel did not stop the verification";
+    EXPECT_TRUE(run.get().Aborted);
+    EXPECT_EQ(out.lines.value(0), "Verifying Server connection... ");
+    server_->setFaults({});
 }
 
 }  // namespace

@@ -123,8 +123,10 @@ TEST_F(Verification, AnUnreachableServerAbortsAfterTheConnectionLine)
     EXPECT_EQ(out.lines, (QStringList{"Verifying Server connection... ",
                                       "Error: Unable to open '" + server + "' SQL Server.", "",
                                       "1 error(s) found in command file."}));
-    EXPECT_EQ(out.progress, std::vector<int>{100});
-    EXPECT_EQ(out.descriptions.last(), "Script verification failed.");
+    // The bar is not filled for a run that stopped; the description names the missing file.
+    EXPECT_EQ(out.progress, std::vector<int>{});
+    EXPECT_TRUE(out.descriptions.last().startsWith("Script verification failed: ")) << out.descriptions.last().toStdString();
+    EXPECT_TRUE(out.descriptions.last().contains("nowhere.snapshot")) << out.descriptions.last().toStdString();
     EXPECT_EQ(out.errorMarks, 1);
 }
 
@@ -148,7 +150,7 @@ TEST_F(Verification, AMissingDatabaseAbortsWithTheLookupError)
     EXPECT_TRUE(out.lines[3].startsWith("Error: ")) << out.lines[3].toStdString();
     EXPECT_TRUE(out.lines[3].contains("Gone")) << out.lines[3].toStdString();
     EXPECT_EQ(out.lines.mid(4), (QStringList{"", "1 error(s) found in command file."}));
-    EXPECT_EQ(out.progress, (std::vector<int>{10, 100}));
+    EXPECT_EQ(out.progress, (std::vector<int>{10}));
 }
 
 TEST_F(Verification, AnOldServerVersionIsReportedAndTheChecksGoOn)

@@ -45,7 +45,8 @@ private slots:
         main.UpdateActions();
         QVERIFY(main.FindAction(QStringLiteral("actScriptGenerate"))->isEnabled());
         main.FindAction(QStringLiteral("actScriptGenerate"))->trigger();
-        QVERIFY2(summary.startsWith(QStringLiteral("Tables scripted: 16")), qPrintable(summary));
+        // The details: the run's messages, then the summary.
+        QVERIFY2(summary.contains(QStringLiteral("...\n\nTables scripted: 16\n")), qPrintable(summary));
 
         QCOMPARE(main.Children().size(), 2);
         auto* script = dynamic_cast<TScriptChild*>(main.ActiveChild());

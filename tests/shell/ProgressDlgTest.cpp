@@ -1,17 +1,22 @@
 // The run dialog with fake jobs: states while busy and after, the refusal to close while busy,
 // the details toggle, success and failure.
 #include "app/model/TCmdFile.h"
+#include "app/runs/TGeneration.h"
 #include "app/runs/dialog/TProgressDlg.h"
 #include "app/support/EQMException.h"
 #include "tests/shell/TempStore.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using namespace tavil;
 
@@ -30,9 +35,18 @@ struct Seen {
     bool detailsEnabled = true;
     bool stillVisibleAfterEscape = false;
     bool stillVisibleAfterClose = false;
+    bool cancelShown = false;
+    bool asked = false;
     QString description;
     int progress = -1;
 };
+
+// Runs f on the dialog's thread and waits for it.
+template <class F>
+void onUi(QObject& dlg, F&& f)
+{
+    QMetaObject::invokeMethod(&dlg, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
 
 }  // namespace
 
@@ -49,18 +63,28 @@ private slots:
         Seen seen;
         dlg.PrepareGeneration(QStringLiteral("(local)"), QStringLiteral("(default)"), {2, 3, 0, 0, 0, 0, 1},
                               [&](const TPercentSink& percent, const TMessageSink& message) {
-                                  seen.busy = dlg.Busy;
-                                  seen.closeEnabled = child<QPushButton>(dlg, "cmdClose")->isEnabled();
-                                  seen.detailsEnabled = child<QPushButton>(dlg, "cmdDetails")->isEnabled();
-                                  // Escape, the close button and the frame's close are all refused.
-                                  QTest::keyClick(&dlg, Qt::Key_Escape);
-                                  dlg.reject();
-                                  dlg.close();
-                                  seen.stillVisibleAfterEscape = dlg.isVisible();
+                                  // The job runs on a thread of its own: what it looks at and
+                                  // does to the dialog goes through the dialog's thread.
+                                  onUi(dlg, [&] {
+                                      seen.busy = dlg.Busy;
+                                      seen.closeEnabled = child<QPushButton>(dlg, "cmdClose")->isEnabled();
+                                      seen.detailsEnabled = child<QPushButton>(dlg, "cmdDetails")->isEnabled();
+                                      seen.cancelShown = child<QPushButton>(dlg, "cmdCancel")->isVisible();
+                                      // Escape and the close button are refused; the frame's
+                                      // close asks first.
+                                      QTest::keyClick(&dlg, Qt::Key_Escape);
+                                      dlg.reject();
+                                      dlg.close();
+                                      seen.stillVisibleAfterEscape = dlg.isVisible();
+                                  });
                                   percent(40);
+                                  percent(30);  // never back
                                   message(QStringLiteral("Scripting table [dbo].[Orders]"));
-                                  seen.description = child<QLabel>(dlg, "lblDescription")->text();
-                                  seen.progress = child<QProgressBar>(dlg, "pBar")->value();
+                                  onUi(dlg, [&] {
+                                      seen.description = child<QLabel>(dlg, "lblDescription")->text();
+                                      seen.progress = child<QProgressBar>(dlg, "pBar")->value();
+                                      seen.asked = dlg.findChild<QMessageBox*>() != nullptr;
+                                  });
                                   return QStringLiteral("/tmp/ScriptResult.tmp");
                               });
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Scripting objects from (local).(default)..."));
@@ -75,16 +99,60 @@ private slots:
         QVERIFY(!seen.closeEnabled);
         QVERIFY(!seen.detailsEnabled);
         QVERIFY(seen.stillVisibleAfterEscape);
+        QVERIFY(seen.cancelShown);
+        QVERIFY(seen.asked);
+        QVERIFY2(!dlg.findChild<QMessageBox*>(), "the question goes when the run ends");
         QCOMPARE(seen.description, QStringLiteral("Scripting table [dbo].[Orders]"));
         QCOMPARE(seen.progress, 40);
         QVERIFY(dlg.Succeeded);
         QCOMPARE(dlg.ResultFileName, QStringLiteral("/tmp/ScriptResult.tmp"));
         QCOMPARE(child<QLabel>(dlg, "lblDescription")->text(), QStringLiteral("Script generation succeeded."));
+        // Every message of the run, then the summary.
         QCOMPARE(child<QPlainTextEdit>(dlg, "txtDetails")->toPlainText(),
-                 QStringLiteral("Tables scripted: 2\nViews scripted: 3\nStored Procedures scripted: 0\n"
+                 QStringLiteral("Scripting table [dbo].[Orders]\n\nTables scripted: 2\nViews scripted: 3\nStored Procedures scripted: 0\n"
                                 "Defaults scripted: 0\nRules scripted: 0\nUser defined datatypes scripted: 0\n"
                                 "User defined functions scripted: 1"));
         QVERIFY(child<QLabel>(dlg, "imgError")->isHidden());
+    }
+
+    // Cancel, and closing the window with Yes to its question, stop a busy run: the job sees the
+    // request, the dialog says "Cancelled." and no result is returned; after the question the
+    // dialog closes by itself once the run has ended.
+    void cancelStopsABusyRun()
+    {
+        test::TempStore store;
+        for (const bool byClosing : {false, true}) {
+            QString result = QStringLiteral("stale");
+            QString description;
+            bool sawRequest = false;
+            QTimer::singleShot(0, [&] {
+                TProgressDlg* dlg = nullptr;
+                QTRY_VERIFY((dlg = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) && dlg->Busy);
+                if (!byClosing) {
+                    child<QPushButton>(*dlg, "cmdCancel")->click();
+                    QTRY_VERIFY(!dlg->Busy);
+                    description = child<QLabel>(*dlg, "lblDescription")->text();
+                    QVERIFY(child<QPushButton>(*dlg, "cmdClose")->isVisible());
+                    dlg->accept();
+                    return;
+                }
+                dlg->close();
+                QMessageBox* box = nullptr;
+                QTRY_VERIFY((box = dlg->findChild<QMessageBox*>()) != nullptr);
+                box->button(QMessageBox::Yes)->click();
+                description = QStringLiteral("closed");
+            });
+            const bool ok = TProgressDlg::RunGenerationJob(QStringLiteral("srv"), QStringLiteral("db"), {}, [&](auto&, auto&) -> QString {
+                RunCancel* cancel = TProgressDlg::CurrentRunCancel();
+                while (cancel && !cancel->requested()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                sawRequest = cancel != nullptr;
+                throw ERunCancelled();
+            }, result);
+            QVERIFY(!ok);
+            QVERIFY(result.isEmpty());
+            QVERIFY(sawRequest);
+            QCOMPARE(description, byClosing ? QStringLiteral("closed") : QStringLiteral("Cancelled."));
+        }
     }
 
     void generationFailureShowsOnlyTheMessageAndReturnsFalse()
@@ -97,9 +165,11 @@ private slots:
             QTRY_VERIFY((dlg = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) && !dlg->Busy &&
                         child<QPushButton>(*dlg, "cmdClose")->isEnabled());
             QVERIFY(!child<QLabel>(*dlg, "imgError")->isHidden());
-            QCOMPARE(child<QLabel>(*dlg, "lblDescription")->text(), QStringLiteral("Script generation failed."));
+            // The reason where the user looks first, and in the details; the bar is not filled.
+            QCOMPARE(child<QLabel>(*dlg, "lblDescription")->text(),
+                     QStringLiteral("Script generation failed: Empty result script."));
             QCOMPARE(child<QPlainTextEdit>(*dlg, "txtDetails")->toPlainText(), QStringLiteral("Empty result script."));
-            QCOMPARE(child<QProgressBar>(*dlg, "pBar")->value(), 100);
+            QCOMPARE(child<QProgressBar>(*dlg, "pBar")->value(), 0);
             // Escape closes once the run is over, details never opened.
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
@@ -244,7 +314,10 @@ private slots:
         TProgressDlg::RunVerification(file);
         QVERIFY2(report.startsWith(QStringLiteral("Verifying Server connection... \nError: ")), qPrintable(report));
         QVERIFY(report.endsWith(QStringLiteral("1 error(s) found in command file.")));
-        QCOMPARE(description, QStringLiteral("Script verification failed."));
+        // The missing file is named where the user looks first.
+        QVERIFY2(description.startsWith(QStringLiteral("Script verification failed: ")) &&
+                     description.contains(QStringLiteral("/nonexistent/none.snapshot")),
+                 qPrintable(description));
     }
 
     void generationOfACommandFileCountsItsLists()

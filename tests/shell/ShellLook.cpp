@@ -143,7 +143,9 @@ int main(int argc, char** argv)
                               [&dlg](const TPercentSink& percent, const TMessageSink& message) {
                                   percent(45);
                                   message(QStringLiteral("Scripting table [dbo].[Order Details]..."));
-                                  save(&dlg, QStringLiteral("run-busy"));
+                                  // The job runs on a thread of its own: the picture is taken on the dialog's.
+                                  QMetaObject::invokeMethod(
+                                      &dlg, [&dlg] { save(&dlg, QStringLiteral("run-busy")); }, Qt::BlockingQueuedConnection);
                                   return QStringLiteral("/tmp/ScriptResult.tmp");
                               });
         QTimer::singleShot(0, &dlg, [&dlg] {

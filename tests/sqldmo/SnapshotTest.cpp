@@ -390,3 +390,76 @@ TEST(Snapshot, ExtremeNumbersInTheCatalogueAreDamage) {
         EXPECT_NE(message.find("Snapshot file '" + path + "' is damaged"), std::string::npos) << message;
     }
 }
+
+// Values of the 2008+ types keep their type, scale, offset and collation; their columns keep
+// scale and schema. A file of format version 1 still opens, its date and time columns without a
+// scale (version 1 did not keep one), so that it scripts as it did.
+TEST(Snapshot, ModernValuesComeBackExactlyAndVersion1FilesStillOpen) {
+    TempDir dir;
+    auto column = [](const char* name, const char* type, int scale = 0) {
+        model::Column c;
+        c.name = name;
+        c.dataType = c.baseType = type;
+        c.scale = scale;
+        return c;
+    };
+    model::Column point = column("P", "Point");
+    point.dataTypeSchema = "geo";
+    model::Table t;
+    t.id = 1;
+    t.owner = "dbo";
+    t.name = "Modern";
+    t.columns = {column("D", "date"), column("T", "time", 7), column("DT", "datetime2", 3), column("DTO", "datetimeoffset", 0),
+                 column("X", "xml"), column("G", "geography"), point, column("V", "sql_variant")};
+    auto db = std::make_shared<model::Database>();
+    db->name = "M";
+    db->tables.push_back(t);
+    model::Server server;
+    server.name = "S";
+    server.databases.push_back(db);
+
+    auto at = [](SqlType type, int y, int mo, int d, int h, int mi, int s, int fraction, int scale, int offset) {
+        DateTimeValue v{y, mo, d, h, mi, s, 0};
+        v.fraction = fraction;
+        v.offsetMinutes = offset;
+        Value out = Value::ofDateTime(type, v);
+        out.scale = scale;
+        return out;
+    };
+    Value variant = Value::ofText(SqlType::VarChar, "\xD0\x9F\xD1\x80\xD0\xB8");
+    variant.variant = true;
+    variant.maxLength = 3;
+    variant.collation = "Cyrillic_General_CI_AS";
+    Value variantTime = at(SqlType::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7, 0);
+    variantTime.variant = true;
+    const std::vector<std::vector<Value>> rows = {
+        {at(SqlType::Date, 1, 1, 1, 0, 0, 0, 0, 0, 0), at(SqlType::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7, 0),
+         at(SqlType::DateTime2, 9999, 12, 31, 23, 59, 59, 9990000, 3, 0), at(SqlType::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 0, -840),
+         Value::ofText(SqlType::Xml, "<a>\xE4\xB8\x96</a>"), Value::ofBinary(SqlType::Geography, std::string("\xE6\x10\0\0", 4)),
+         Value::ofBinary(SqlType::Unknown, std::string("\x01\0", 2)), variant},
+        {Value::null(SqlType::Date), Value::null(SqlType::Time), Value::null(SqlType::DateTime2),
+         at(SqlType::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 0, 0, 840), Value::ofText(SqlType::Xml, ""),
+         Value::ofBinary(SqlType::Geography, ""), Value::null(), variantTime},
+    };
+    const auto path = dir.file("modern.snapshot");
+    snapshot::writeSnapshot(path, server, fixtures::rowsFor("Modern", rows));
+
+    const auto read = snapshot::readSnapshot(path);
+    EXPECT_EQ(read.databases[0]->tables[0].columns, t.columns);
+    auto backend = openServerBackend("file:" + path, {});
+    auto set = backend->query("M", "SELECT * FROM dbo.Modern");
+    for (const auto& expected : rows) {
+        ASSERT_TRUE(set->next());
+        for (std::size_t c = 0; c < expected.size(); ++c)
+            EXPECT_EQ(set->value(c), expected[c]) << "column " << t.columns[c].name;
+    }
+    EXPECT_FALSE(set->next());
+
+    const auto old = editedCopy(dir, path, "v1.snapshot", "PRAGMA user_version = 1; DROP TABLE column_type_schemas;");
+    const auto columns = snapshot::readSnapshot(old).databases[0]->tables[0].columns;
+    EXPECT_EQ(columns[0].scale, 0);   // date has none
+    EXPECT_EQ(columns[1].scale, -1);  // time, datetime2, datetimeoffset: not known
+    EXPECT_EQ(columns[2].scale, -1);
+    EXPECT_EQ(columns[3].scale, -1);
+    EXPECT_EQ(columns[6].dataTypeSchema, "");
+}

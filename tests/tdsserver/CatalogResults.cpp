@@ -255,7 +255,8 @@ Rows columns(const Database& db, const Ids& ids) {
                             c.identity ? vbig(c.identitySeed) : Value::null(SqlType::BigInt),
                             c.identity ? vbig(c.identityIncrement) : Value::null(SqlType::BigInt),
                             vint(c.identityNotForReplication), collation, vint(c.rowGuidCol), vint(defaultId),
-                            vint(boundId(ids, c.boundRule)), vint(c.isComputed())});
+                            vint(boundId(ids, c.boundRule)), vint(c.isComputed()),
+                            c.dataTypeSchema.empty() ? vnull() : vstr(c.dataTypeSchema)});
         }
     }
     return rows;
@@ -510,7 +511,9 @@ Rows properties(const Database& db, const Ids& ids) {
             Value v = p.value;
             v.variant = true;
             std::vector<Value> row = {vchar(cls), vint(major), vint(minor), vstr(p.name)};
-            for (auto& part : variantParts(v)) row.push_back(std::move(part));
+            std::vector<Value> parts = variantParts(v);
+            parts.pop_back();  // the properties query asks for no collation
+            for (auto& part : parts) row.push_back(std::move(part));
             rows.push_back(std::move(row));
         }
     };
@@ -661,6 +664,16 @@ Value variantProperty(const Value& v, const std::string& property) {
     }
     case SqlType::Binary: case SqlType::VarBinary:
         maxLength = v.maxLength > 0 ? v.maxLength : static_cast<int>(v.text.size()); break;
+    case SqlType::Date: precision = 10; maxLength = 3; break;
+    case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset: {
+        // Precision: the characters of the value's text; max length: its storage bytes.
+        const int fraction = v.scale > 0 ? v.scale + 1 : 0;
+        const int timeBytes = v.scale <= 2 ? 3 : v.scale <= 4 ? 4 : 5;
+        scale = v.scale;
+        precision = (v.type == SqlType::Time ? 8 : v.type == SqlType::DateTime2 ? 19 : 26) + fraction;
+        maxLength = timeBytes + (v.type == SqlType::Time ? 0 : v.type == SqlType::DateTime2 ? 3 : 5);
+        break;
+    }
     default: break;
     }
     if (iequals(property, "Precision")) return vint(precision);
@@ -684,8 +697,11 @@ std::string bigEndianBytes(std::uint64_t v, int n) {
 std::vector<Value> variantParts(const Value& v) {
     std::vector<Value> out = {variantProperty(v, "BaseType"), variantProperty(v, "Precision"), variantProperty(v, "Scale"),
                               variantProperty(v, "MaxLength"), Value::null(SqlType::NVarChar), Value::null(SqlType::VarChar),
-                              Value::null(SqlType::VarBinary)};
+                              Value::null(SqlType::VarBinary), Value::null(SqlType::NVarChar)};
     if (v.isNull()) return out;
+    // SQL_VARIANT_PROPERTY(v, 'Collation') where it is not the database's: the fixtures name a
+    // value's collation only when it has one of its own.
+    if (!v.collation.empty()) out[7] = vstr(v.collation);
     auto bin = [&](std::string b) { out[6] = Value::ofBinary(SqlType::VarBinary, std::move(b)); };
     switch (v.type) {
     case SqlType::Bit: case SqlType::TinyInt: bin(bigEndianBytes(static_cast<std::uint64_t>(v.integer), 1)); break;
@@ -729,6 +745,10 @@ std::vector<Value> variantParts(const Value& v) {
         else
             out[4] = Value::ofText(SqlType::NVarChar, v.text);
         break;
+    case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset:
+        // CONVERT(nvarchar(4000), v) of these types: their ISO text with `scale` fraction digits.
+        out[4] = Value::ofText(SqlType::NVarChar, sqldmo::dateTime2008Text(v.type, v.dateTime, v.scale));
+        break;
     default:
         out[4] = Value::ofText(SqlType::NVarChar, v.text);
         break;
@@ -744,6 +764,7 @@ ColumnDef variantPartColumn(char suffix, const std::string& name) {
     case 'n': d.type = SqlType::NVarChar; d.length = 4000; break;
     case 'c': d.type = SqlType::VarChar; d.length = 8000; break;
     case 'b': d.type = SqlType::VarBinary; d.length = 8000; break;
+    case 'l': d.type = SqlType::NVarChar; d.length = 128; break;
     default: d.type = SqlType::Int; break;
     }
     return d;

@@ -27,8 +27,8 @@ ResultSet tableColumnsResult(const sqldmo::model::Table* table, int versionMajor
 
 // SQL_VARIANT_PROPERTY of a value: "BaseType", "Precision", "Scale" or "MaxLength" (bytes).
 sqldmo::Value variantProperty(const sqldmo::Value& v, const std::string& property);
-// The seven plain forms the reader asks for a variant value (sqldmo/tds/ValueForms.h), in the
-// order of their suffixes "tpsmncb", and the column each travels in.
+// The eight plain forms the reader asks for a variant value (sqldmo/tds/ValueForms.h), in the
+// order of their suffixes "tpsmncbl", and the column each travels in.
 std::vector<sqldmo::Value> variantParts(const sqldmo::Value& v);
 ColumnDef variantPartColumn(char suffix, const std::string& name);
 

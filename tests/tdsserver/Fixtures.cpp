@@ -745,4 +745,156 @@ void addBenchTable(FixtureData& data, std::int64_t rows) {
     data.setRowFactory("Bench", "dbo", "Rows", [rows] { return std::make_unique<BenchRows>(rows); });
 }
 
+namespace {
+
+Value dt2008(SqlType type, int y, int mo, int d, int h, int mi, int sec, int fraction, int scale, int offset = 0) {
+    DateTimeValue t{y, mo, d, h, mi, sec, 0};
+    t.fraction = fraction;
+    t.offsetMinutes = offset;
+    Value v = Value::ofDateTime(type, t);
+    v.scale = type == SqlType::Date ? 0 : scale;
+    return v;
+}
+
+Column scaled(const std::string& name, const std::string& type, int scale) {
+    Column c = col(name, type);
+    c.scale = scale;
+    return c;
+}
+
+Table modernTable(ObjectId id, const std::string& name, std::vector<Column> columns) {
+    Table t;
+    t.id = id;
+    t.owner = "dbo";
+    t.name = name;
+    t.columns = std::move(columns);
+    return t;
+}
+
+}  // namespace
+
+std::shared_ptr<FixtureData> modernFixture(const std::string& version) {
+    Server s = baseServer(version);
+    auto db = std::make_shared<Database>();
+    db->name = "Modern";
+    db->owner = "sa";
+    db->collation = "SQL_Latin1_General_CP1_CI_AS";
+    db->compatibilityLevel = 160;
+    db->users = {{"dbo", "sa", true}};
+
+    UserDefinedDatatype stamp;
+    stamp.id = -257;
+    stamp.owner = "dbo";
+    stamp.name = "Stamp";
+    stamp.baseType = "datetime2";
+    stamp.scale = 3;
+    db->types.push_back(stamp);
+    Column stampCol = scaled("Stamp", "datetime2", 3);
+    stampCol.dataType = "Stamp";
+
+    db->tables.push_back(modernTable(30001, "Dates",
+                                     {col("ID", "int", 0, false), col("D", "date"), scaled("T0", "time", 0),
+                                      scaled("T7", "time", 7), scaled("DT0", "datetime2", 0), scaled("DT3", "datetime2", 3),
+                                      scaled("DT7", "datetime2", 7), scaled("DTO0", "datetimeoffset", 0),
+                                      scaled("DTO7", "datetimeoffset", 7), stampCol}));
+    db->tables.push_back(modernTable(30002, "Documents", {col("ID", "int", 0, false), col("Doc", "xml")}));
+    Column point = col("P", "Point");
+    point.dataTypeSchema = "geo";
+    db->tables.push_back(modernTable(30003, "Shapes",
+                                     {col("ID", "int", 0, false), col("G", "geography"), col("M", "geometry"),
+                                      col("H", "hierarchyid"), point}));
+    Column cyr = col("Cyr", "varchar", 20);
+    cyr.collation = "Cyrillic_General_CI_AS";
+    Column cyrChar = col("CyrFixed", "char", 6);
+    cyrChar.collation = "Cyrillic_General_CI_AS";
+    db->tables.push_back(modernTable(30004, "Texts",
+                                     {col("ID", "int", 0, false), cyr, cyrChar, col("Plain", "varchar", 10),
+                                      col("BigText", "varchar", -1), col("BigUnicode", "nvarchar", -1),
+                                      col("BigBinary", "varbinary", -1)}));
+    db->tables.push_back(modernTable(30005, "Variants", {col("ID", "int", 0, false), col("V", "sql_variant")}));
+    s.databases.push_back(db);
+    auto data = std::make_shared<FixtureData>(std::move(s));
+
+    using T = SqlType;
+    auto i32 = [](int v) { return Value::ofInteger(T::Int, v); };
+    auto null = [](T t) { return Value::null(t); };
+    data->setRows("Modern", "dbo", "Dates",
+                  {{i32(1), dt2008(T::Date, 1, 1, 1, 0, 0, 0, 0, 0), dt2008(T::Time, 1900, 1, 1, 0, 0, 0, 0, 0),
+                    dt2008(T::Time, 1900, 1, 1, 0, 0, 0, 0, 7), dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 0),
+                    dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 3), dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 7),
+                    dt2008(T::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 0, -840),
+                    dt2008(T::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 7, -840), dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 3)},
+                   {i32(2), dt2008(T::Date, 9999, 12, 31, 0, 0, 0, 0, 0), dt2008(T::Time, 1900, 1, 1, 23, 59, 59, 0, 0),
+                    dt2008(T::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7), dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 0, 0),
+                    dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 9990000, 3),
+                    dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 9999999, 7),
+                    dt2008(T::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 0, 0, 840),
+                    dt2008(T::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 9999999, 7, 840),
+                    dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 9990000, 3)},
+                   {i32(3), dt2008(T::Date, 2024, 1, 5, 0, 0, 0, 0, 0), dt2008(T::Time, 1900, 1, 1, 13, 45, 30, 0, 0),
+                    dt2008(T::Time, 1900, 1, 1, 13, 45, 30, 1234567, 7), dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 0, 0),
+                    dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 1230000, 3),
+                    dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 1234567, 7),
+                    dt2008(T::DateTimeOffset, 2024, 1, 5, 12, 0, 0, 0, 0, 330),
+                    dt2008(T::DateTimeOffset, 2024, 1, 5, 23, 30, 0, 1, 7, -330),
+                    dt2008(T::DateTime2, 2024, 2, 29, 0, 0, 0, 0, 3)},
+                   {i32(4), null(T::Date), null(T::Time), null(T::Time), null(T::DateTime2), null(T::DateTime2),
+                    null(T::DateTime2), null(T::DateTimeOffset), null(T::DateTimeOffset), null(T::DateTime2)}});
+
+    std::string longXml = "<list>";
+    for (int i = 0; i < 800; ++i) longXml += "<item n=\"" + std::to_string(i) + "\">\xD0\xBF\xD1\x83\xD0\xBD\xD0\xBA\xD1\x82</item>";
+    longXml += "</list>";
+    data->setRows("Modern", "dbo", "Documents",
+                  {{i32(1), Value::ofText(T::Xml, "<a>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C</a>")},
+                   {i32(2), Value::ofText(T::Xml, "")},
+                   {i32(3), null(T::Xml)},
+                   {i32(4), Value::ofText(T::Xml, longXml)}});
+
+    // CLR values are their serialized bytes: geography POINT(1 40) in SRID 4326, geometry
+    // POINT(0 0), hierarchyid /, /1/ and /1/3/.
+    auto bin = [](T t, std::string bytes) { return Value::ofBinary(t, std::move(bytes)); };
+    const std::string geoPoint("\xE6\x10\x00\x00\x01\x0C\x00\x00\x00\x00\x00\x00\x44\x40\x00\x00\x00\x00\x00\x00\xF0\x3F", 22);
+    const std::string geomPoint("\x00\x00\x00\x00\x01\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 22);
+    data->setRows("Modern", "dbo", "Shapes",
+                  {{i32(1), bin(T::Geography, geoPoint), bin(T::Geometry, geomPoint), bin(T::HierarchyId, ""),
+                    bin(T::Udt, std::string("\x01\x00\x00\x00\x80\x02", 6))},
+                   {i32(2), null(T::Geography), null(T::Geometry), bin(T::HierarchyId, "\x58"), null(T::Udt)},
+                   {i32(3), null(T::Geography), null(T::Geometry), bin(T::HierarchyId, "\x5B\xC0"), bin(T::Udt, "")}});
+
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+    std::string bigText;
+    for (int i = 0; i < 2500; ++i) bigText += "line " + std::to_string(i) + "\r\n";
+    std::string bigUnicode;
+    for (int i = 0; i < 3000; ++i) bigUnicode += privet + " \xE4\xB8\x96 ";
+    std::string bigBinary;
+    for (int i = 0; i < 20000; ++i) bigBinary.push_back(static_cast<char>(i * 7));
+    data->setRows("Modern", "dbo", "Texts",
+                  {{i32(1), Value::ofText(T::VarChar, privet), Value::ofText(T::Char, privet), Value::ofText(T::VarChar, ""),
+                    Value::ofText(T::VarChar, bigText), Value::ofText(T::NVarChar, bigUnicode), bin(T::VarBinary, bigBinary)},
+                   {i32(2), Value::ofText(T::VarChar, ""), null(T::Char), null(T::VarChar), Value::ofText(T::VarChar, ""),
+                    Value::ofText(T::NVarChar, ""), bin(T::VarBinary, "")},
+                   {i32(3), null(T::VarChar), null(T::Char), Value::ofText(T::VarChar, "ascii"), null(T::VarChar),
+                    null(T::NVarChar), null(T::VarBinary)}});
+
+    auto variant = [](Value v) {
+        v.variant = true;
+        return v;
+    };
+    Value cyrVariant = variant(Value::ofText(T::VarChar, privet));
+    cyrVariant.maxLength = 6;
+    cyrVariant.collation = "Cyrillic_General_CI_AS";
+    Value latinVariant = variant(Value::ofText(T::NVarChar, "abc"));
+    latinVariant.maxLength = 3;
+    data->setRows("Modern", "dbo", "Variants",
+                  {{i32(1), variant(dt2008(T::Date, 1, 1, 1, 0, 0, 0, 0, 0))},
+                   {i32(2), variant(dt2008(T::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7))},
+                   {i32(3), variant(dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 1230000, 3))},
+                   {i32(4), variant(dt2008(T::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 0, -840))},
+                   {i32(5), variant(dt2008(T::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 9999999, 7, 840))},
+                   {i32(6), cyrVariant},
+                   {i32(7), latinVariant},
+                   {i32(8), null(T::SqlVariant)}});
+    return data;
+}
+
 }  // namespace tdstest

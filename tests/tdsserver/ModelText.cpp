@@ -33,11 +33,13 @@ std::string valueText(const Value& v) {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year, d.month, d.day, d.hour, d.minute,
                       d.second, d.millisecond);
         o << buf;
+        if (d.fraction || d.offsetMinutes) o << " +" << d.fraction << "e-7s @" << d.offsetMinutes << "min";
         break;
     }
     default: o << "'" << v.text << "'"; break;
     }
     if (v.precision || v.scale || v.maxLength) o << " {" << v.precision << "," << v.scale << "," << v.maxLength << "}";
+    if (!v.collation.empty()) o << " collate " << v.collation;
     return o.str();
 }
 
@@ -108,7 +110,7 @@ std::string databaseText(const Database& db) {
           << " compression=" << int(t.compression) << "\n";
         for (const auto& c : t.columns) {
             std::string q = p + " column " + c.name;
-            o << q << " " << c.dataType << "/" << c.baseType << "(" << c.length << "," << c.precision << "," << c.scale
+            o << q << " " << (c.dataTypeSchema.empty() ? "" : c.dataTypeSchema + ".") << c.dataType << "/" << c.baseType << "(" << c.length << "," << c.precision << "," << c.scale
               << ") null=" << c.nullable << " identity=" << c.identity;
             if (c.identity) o << "(" << c.identitySeed << "," << c.identityIncrement << ",nfr=" << c.identityNotForReplication << ")";
             o << " computed=" << c.computedText << " collation=" << c.collation << " rowguid=" << c.rowGuidCol

@@ -535,7 +535,7 @@ void Session::variantWrap(const std::string& sql) {
     std::vector<VariantRows::Extra> extras;
     // The extra columns are named tavil_v<k>_<part>, k the 1-based inner column.
     auto toks = tokenize(sql.substr(0, from));
-    const std::string suffixes = "tpsmncb";
+    const std::string suffixes = "tpsmncbl";
     for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
         if (!toks[i].is("AS")) continue;
         const std::string& alias = toks[i + 1].text;

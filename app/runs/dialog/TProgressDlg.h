@@ -1,14 +1,20 @@
 // The run dialog: shows a generation or verification run with its progress, its current message
-// and, behind a details button, the run's summary or report.
+// and, behind a details button, the run's summary or report. The run works on a thread of its
+// own; the dialog stays responsive and offers Cancel while it is busy.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <thread>
 
 class QLabel;
+class QMessageBox;
 class QMovie;
 class QPlainTextEdit;
 class QProgressBar;
@@ -17,21 +23,25 @@ class QPushButton;
 namespace tavil {
 
 class TCmdFile;
+class RunCancel;
 
-// What a run reports while it works. Both sinks let the window repaint before they return.
+// What a run reports while it works, from the run's thread: the dialog shows it on its own
+// thread, in the order it was reported.
 using TPercentSink = std::function<void(int percent)>;
 using TMessageSink = std::function<void(const QString& message)>;
 
-// A generation job: produces the script file and returns its path; failures raise.
+// A generation job: produces the script file and returns its path; failures raise. Jobs run on
+// a thread of their own and may touch no widget; TProgressDlg::CurrentRunCancel() is the
+// request to stop them.
 using TGenerationJob = std::function<QString(const TPercentSink&, const TMessageSink&)>;
 
-// Where a verification job writes its report.
+// Where a verification job writes its report (from the job's thread).
 class TVerificationOutput {
 public:
     virtual ~TVerificationOutput() = default;
     virtual void AppendLine(const QString& text) = 0;      // a new line in the details
     virtual void AppendToLine(const QString& text) = 0;    // appended to the last line
-    virtual void Progress(int percent) = 0;                // repaints the window
+    virtual void Progress(int percent) = 0;
     virtual void Description(const QString& text) = 0;
     virtual void ShowErrorMark() = 0;
 };
@@ -45,7 +55,8 @@ public:
     enum : std::uint8_t { ModeGeneration = 0, ModeVerification = 1 };
 
     // Window heights with the details hidden and shown, title bar included; the client area is
-    // smaller by kTitleAllowance. The client width is fixed.
+    // smaller by kTitleAllowance. These are the sizes the dialog opens at: it can be made wider,
+    // and taller while the details show; a description of more lines makes it taller.
     static constexpr int kCollapsedHeight = 113;
     static constexpr int kExpandedHeight = 242;
     static constexpr int kTitleAllowance = 30;
@@ -82,8 +93,12 @@ public:
                            const std::array<int, 7>& objectCounts, TGenerationJob job);
     void PrepareVerification(const QString& fileName, TVerificationJob job);
 
+    // On a run's thread: the request to stop it (the dialog's Cancel button); null elsewhere.
+    static RunCancel* CurrentRunCancel();
+
     std::uint8_t Mode = ModeGeneration;
     bool Busy = false;
+    bool Cancelled = false;
     bool Succeeded = false;
     QString ResultFileName;
 
@@ -94,6 +109,8 @@ public:
     static void SetAnimationFolder(const QString& folder);
 
     void reject() override;
+    // Asks the busy run to stop (the Cancel button).
+    void CancelRun();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,6 +118,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Output;
@@ -108,9 +126,17 @@ private:
     void startRun();
     void runGeneration();
     void runVerification();
+    // Runs body on the run's thread, then done on the dialog's.
+    void runInBackground(std::function<void()> body, std::function<void(std::exception_ptr)> done);
+    void finishGeneration(const QString& path, std::exception_ptr error);
+    void finishVerification(std::exception_ptr error);
+    void setProgress(int percent);
     void beginBusy();
     void endBusy();
     void setDetailsShown(bool shown);
+    // Places the controls for the dialog's width; returns the client height without details.
+    int layoutControls();
+    void setDescription(const QString& text);
 
     QLabel* imgIcon_ = nullptr;
     QLabel* anWait_ = nullptr;
@@ -119,6 +145,7 @@ private:
     QProgressBar* pBar_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     QPushButton* cmdDetails_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
     QPlainTextEdit* txtDetails_ = nullptr;
     QMovie* movie_ = nullptr;
 
@@ -127,6 +154,10 @@ private:
     std::array<int, 7> counts_{};
     bool started_ = false;
     bool detailsShown_ = false;
+    std::unique_ptr<RunCancel> cancel_;
+    std::thread worker_;
+    QPointer<QMessageBox> closeQuestion_;
+    bool closeWhenDone_ = false;
 };
 
 }  // namespace tavil

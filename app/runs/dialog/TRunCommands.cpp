@@ -10,13 +10,13 @@ namespace {
 
 QString generate(const TCmdFile& file, const TPercentSink& percent, const TMessageSink& message)
 {
-    return Generate(file, percent, message);
+    return Generate(file, percent, message, TProgressDlg::CurrentRunCancel());
 }
 
 void verify(const TCmdFile& file, TVerificationOutput& out)
 {
     TVerificationSinkFor<TVerificationOutput> sink(out);
-    Verify(file, sink);
+    Verify(file, sink, TProgressDlg::CurrentRunCancel());
 }
 
 TProgressDlg::TGenerator& generator()
