@@ -450,6 +450,10 @@ void ScripterObject::generate(ScriptBuffer& script) {
             script.drainIfFull();
             raisePercentComplete(std::max(tableEnd, lastRaised_));
         }
+        // Foreign keys regain their trust once every table holds its rows.
+        std::vector<std::string> names;
+        for (std::int16_t i = 1; i <= entries; ++i) names.push_back(toUtf8(dependencies_->list().item(i)));
+        scriptForeignKeyTrust(script, context, names);
     }
 
     // 13. Done.

@@ -108,9 +108,13 @@ void appendLoadStart(Statements& out, const std::string& name) {
 
 // The lines after them: triggers and constraints on again, the constraints without checking the
 // rows just loaded (as the schema creates them, WITH NOCHECK); then off again whatever the
-// catalogue records as disabled.
+// catalogue records as disabled. With `restoreTrust` (a 2005+ source, which records trust), each
+// check constraint the source trusts is then checked against the rows (WITH CHECK CHECK
+// CONSTRAINT), so that it is trusted again; the untrusted ones stay as they were. Foreign keys
+// wait for the rows of every table (scriptForeignKeyTrust).
 void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model::Table& model,
-                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70) {
+                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70,
+                   bool restoreTrust) {
     out.line("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
     out.line("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
     auto noCheck = [&](const std::string& constraint) {
@@ -133,6 +137,13 @@ void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model
     }
     for (const sqldmo::model::CheckConstraint& check : model.checks)
         if (check.disabled && !leftOut.check(check)) noCheck(check.name);
+    if (restoreTrust) {
+        auto withCheck = [&](const std::string& constraint) {
+            out.line("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
+        };
+        for (const sqldmo::model::CheckConstraint& check : model.checks)
+            if (!check.disabled && !check.notTrusted && !check.name.empty()) withCheck(check.name);
+    }
     for (const sqldmo::model::Trigger& trigger : model.triggers) {
         if (!trigger.disabled || trigger.name.empty() || leftOut.trigger(trigger)) continue;
         out.line("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
@@ -140,6 +151,10 @@ void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model
 }
 
 }  // namespace
+
+static bool restoresTrust(const TableDataContext& context) {
+    return context.server->versionMajor() >= 9 && !context.only70;
+}
 
 std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity, const sqldmo::script::LeftOutFor70& leftOut) {
     try {
@@ -241,7 +256,9 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
                 if (context.afterRow) context.afterRow(++rowsWritten);
             }
             if (anyRow && hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " OFF");
-            if (anyRow) appendLoadEnd(statements, name, table.table(), database.model(), leftOut, context.only70);
+            if (anyRow)
+                appendLoadEnd(statements, name, table.table(), database.model(), leftOut, context.only70,
+                              restoresTrust(context));
         }
         if (anyRow) {
             out.append("GO");
@@ -252,6 +269,30 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
         out.truncate(start);
         reraiseAs("_ScriptTableData");
     }
+}
+
+void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names) {
+    if (!restoresTrust(context)) return;
+    std::vector<std::pair<const std::string*, std::string>> trusted;  // table, foreign key
+    try {
+        sqldmo::Database& database = context.server->databases().item(context.databaseName);
+        for (const std::string& name : names) {
+            sqldmo::Table table = database.tables().item(name);
+            for (const sqldmo::model::ForeignKey& fk : table.table().foreignKeys)
+                if (!fk.disabled && !fk.notTrusted && !fk.name.empty()) trusted.emplace_back(&name, fk.name);
+        }
+    } catch (...) {
+        reraiseAs("_ScriptTableData");
+    }
+    if (trusted.empty()) return;
+    Statements statements{out};
+    for (const auto& [name, fk] : trusted) {
+        statements.throughExec = unsafeName(*name) || unsafeName(fk);
+        statements.line("ALTER TABLE " + *name + " WITH CHECK CHECK CONSTRAINT " + bracketName(fk));
+    }
+    out.append("GO");
+    out.append(kLineEnd);
+    out.append(kLineEnd);
 }
 
 }  // namespace korva::detail

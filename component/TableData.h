@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "component/ScriptBuffer.h"
 #include "sqldmo/objects/Sqldmo.h"
@@ -42,10 +43,17 @@ std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity,
 // always an empty line. A table with rows has its constraints and triggers off around them
 // (NOCHECK CONSTRAINT ALL, DISABLE TRIGGER ALL before; ENABLE TRIGGER ALL, CHECK CONSTRAINT
 // ALL after, then NOCHECK / DISABLE TRIGGER again for each one the catalogue records as
-// disabled and the schema created), all in its one batch. A row whose long value cannot be joined
+// disabled and the schema created; from a 2005+ source, outside a script for 7.0, then WITH CHECK
+// CHECK CONSTRAINT for each check constraint the source trusts), all in its one batch. A row whose long value cannot be joined
 // without a max type on a server that has none (maxTypes false) is run through EXEC. On failure
 // nothing of the section stays in `out` (unless `out` drained part of it: then the script as a
 // whole has failed). Between rows `out` may drain. Errors under "_ScriptTableData".
 void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name);
+
+// After the data sections of the tables `names` (Dependencies entries): from a 2005+ source,
+// outside a script for 7.0, WITH CHECK CHECK CONSTRAINT for each foreign key of theirs that the
+// source trusts and has enabled, so that it is trusted again once every table holds its rows;
+// then "GO" and an empty line. Nothing when there is none. Errors under "_ScriptTableData".
+void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names);
 
 }  // namespace korva::detail

@@ -99,6 +99,9 @@ struct Column {
     std::string dataTypeSchema;         // schema of a user-defined type (2005 and later); empty for system types and on 2000
     std::string xmlSchemaCollection;  // typed xml: its XML schema collection, "owner.name"; empty otherwise
     bool xmlDocument = false;         // typed xml holding DOCUMENT (one root) rather than CONTENT
+    bool persisted = false;  // a computed column stored in the row (PERSISTED)
+    bool sparse = false;     // SPARSE (2008 and later)
+    bool columnSet = false;  // the xml COLUMN_SET FOR ALL_SPARSE_COLUMNS (2008 and later)
 
     bool isComputed() const noexcept { return !computedText.empty(); }
 
@@ -112,6 +115,23 @@ struct PartitionPlacement {
 
     bool empty() const noexcept { return scheme.empty(); }
     friend bool operator==(const PartitionPlacement&, const PartitionPlacement&) = default;
+};
+
+// DATA_COMPRESSION of an index, a heap or a columnstore (sys.partitions.data_compression).
+enum class DataCompression : std::uint8_t { None, Row, Page, Columnstore, ColumnstoreArchive };
+
+// What an index is (sys.indexes.type); every kind but Rowstore has a CREATE statement of its own.
+enum class IndexKind : std::uint8_t { Rowstore, ClusteredColumnstore, NonClusteredColumnstore, Xml, Spatial };
+
+// The grid of a spatial index (sys.spatial_index_tessellations).
+struct SpatialTessellation {
+    std::string scheme;              // GEOMETRY_GRID, GEOGRAPHY_GRID, GEOMETRY_AUTO_GRID, GEOGRAPHY_AUTO_GRID
+    bool hasBoundingBox = false;     // geometry grids have one
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    std::string levels[4];           // LOW, MEDIUM, HIGH; empty for the automatic grids
+    int cellsPerObject = 0;          // 0 = the default
+
+    friend bool operator==(const SpatialTessellation&, const SpatialTessellation&) = default;
 };
 
 struct IndexColumn {
@@ -133,6 +153,17 @@ struct Index {
     std::vector<IndexColumn> columns;
     std::vector<ExtendedProperty> properties;
     PartitionPlacement partitioning;  // on a partition scheme instead of a filegroup
+    // What 2005 and later add; the defaults are what an index has on 2000.
+    std::vector<std::string> includedColumns{};  // INCLUDE (...); the columns of a nonclustered columnstore index
+    std::string filter{};                      // the WHERE of a filtered index as stored, e.g. "([Active]=(1))"
+    bool allowRowLocks = true;
+    bool allowPageLocks = true;
+    bool optimizeForSequentialKey = false;
+    DataCompression compression = DataCompression::None;
+    IndexKind kind = IndexKind::Rowstore;
+    std::string xmlPrimaryIndex{};  // a secondary XML index: the primary XML index it is built on
+    char xmlSecondaryType = 0;    // 'V' (VALUE), 'P' (PATH), 'R' (PROPERTY); 0 for a primary XML index
+    SpatialTessellation spatial{};
 
     friend bool operator==(const Index&, const Index&) = default;
 };
@@ -147,11 +178,19 @@ struct KeyConstraint {
     std::vector<IndexColumn> columns;
     std::vector<ExtendedProperty> properties;
     PartitionPlacement partitioning;
+    // The options of the index behind it, as read from 2005 and later.
+    bool padIndex = false;
+    bool ignoreDupKey = false;
+    bool statisticsNoRecompute = false;
+    bool allowRowLocks = true;
+    bool allowPageLocks = true;
+    bool optimizeForSequentialKey = false;
+    DataCompression compression = DataCompression::None;
 
     friend bool operator==(const KeyConstraint&, const KeyConstraint&) = default;
 };
 
-enum class ReferentialAction : std::uint8_t { NoAction, Cascade };
+enum class ReferentialAction : std::uint8_t { NoAction, Cascade, SetNull, SetDefault };
 
 struct ForeignKey {
     std::string name;
@@ -165,6 +204,7 @@ struct ForeignKey {
     bool notForReplication = false;
     bool disabled = false;  // created or altered WITH NOCHECK / NOCHECK CONSTRAINT
     std::vector<ExtendedProperty> properties;
+    bool notTrusted = false;  // the rows were not all checked against it (is_not_trusted; 2005 and later)
 
     friend bool operator==(const ForeignKey&, const ForeignKey&) = default;
 };
@@ -176,6 +216,7 @@ struct CheckConstraint {
     bool notForReplication = false;
     bool disabled = false;
     std::vector<ExtendedProperty> properties;
+    bool notTrusted = false;  // as for foreign keys
 
     friend bool operator==(const CheckConstraint&, const CheckConstraint&) = default;
 };
@@ -222,6 +263,7 @@ struct Table : SchemaObject {
     std::string textFileGroup;  // TEXTIMAGE_ON, empty = default
     std::int64_t rowCount = 0;  // as known to the reader (snapshot: rows stored)
     PartitionPlacement partitioning;  // the heap's or clustered index's partition scheme
+    DataCompression compression = DataCompression::None;  // of the heap; an index carries its own
 
     const Column* findColumn(const std::string& columnName) const;
 

@@ -192,6 +192,11 @@ private:
     void needObject(EntryId entry, const model::SchemaObject* object);
     std::string settingsBatch(const model::ModuleSettings& s) const;
     bool isPlanned(const model::SchemaObject* o) const { return plannedIndex_.count(o) != 0; }
+    // The source is SQL Server 2005 or later and the script is not for 7.0: tables and indexes
+    // get the 2005+ clauses (WITH (...) options, INCLUDE, filters, compression, index kinds).
+    bool modernTables() const { return server_.versionMajor >= 9 && !sw_.only70; }
+    // CREATE ... INDEX for an index of a table or view in the 2005+ form, with its line break.
+    std::string modernIndexStatement(const model::Index& ix, const std::string& target) const;
 
     const model::Server& server_;
     const model::Database& database_;

@@ -176,6 +176,11 @@ void ScriptBuilder::emitViewIndexes(const PlannedObject& p) {
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& ix : v.indexes) {
             if (ix.clustered != (pass == 0) || !(ix.clustered ? sw_.clusteredIndexes : sw_.nonClusteredIndexes)) continue;
+            if (modernTables()) {
+                s += modernIndexStatement(ix, vn);
+                props.push_back({"index", ix.name, &ix.properties});
+                continue;
+            }
             s += "CREATE ";
             if (ix.unique) s += "UNIQUE ";
             s += ix.clustered ? "CLUSTERED" : "NONCLUSTERED";

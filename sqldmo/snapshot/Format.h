@@ -1,5 +1,6 @@
-// The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas and
-// the tables of kKindsSchema and kSecuritySchema, and hold no values of the 2008+ types). One row per schema object in `objects`
+// The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas,
+// the index, column, constraint and table option tables and the tables of kKindsSchema and
+// kSecuritySchema, and hold no values of the 2008+ types). One row per schema object in `objects`
 // (tables, views, procedures, defaults, rules, types, functions and triggers, numbered by
 // `oid` in catalogue order) and one table per kind of detail keyed by (db, oid, ordinal); every
 // catalogue table is read with one statement per database, in key order.
@@ -78,6 +79,18 @@ CREATE TABLE role_members(db INTEGER, role INTEGER, position INTEGER, member TEX
 CREATE TABLE column_type_schemas(db INTEGER, oid INTEGER, ordinal INTEGER, type_schema TEXT,
   PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
 CREATE TABLE rows(c1);
+CREATE TABLE index_options(db INTEGER, oid INTEGER, owner_kind TEXT, ordinal INTEGER, kind INTEGER, filter TEXT,
+  pad_index INTEGER, ignore_dup_key INTEGER, no_recompute INTEGER, allow_row_locks INTEGER,
+  allow_page_locks INTEGER, sequential_key INTEGER, compression INTEGER, xml_primary TEXT, xml_type TEXT,
+  spatial_scheme TEXT, bounding_box INTEGER, xmin REAL, ymin REAL, xmax REAL, ymax REAL, level1 TEXT, level2 TEXT,
+  level3 TEXT, level4 TEXT, cells_per_object INTEGER, PRIMARY KEY(db, oid, owner_kind, ordinal)) WITHOUT ROWID;
+CREATE TABLE index_included(db INTEGER, oid INTEGER, ordinal INTEGER, position INTEGER, name TEXT,
+  PRIMARY KEY(db, oid, ordinal, position)) WITHOUT ROWID;
+CREATE TABLE column_options(db INTEGER, oid INTEGER, ordinal INTEGER, persisted INTEGER, sparse INTEGER,
+  column_set INTEGER, PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
+CREATE TABLE untrusted_constraints(db INTEGER, oid INTEGER, target TEXT, ordinal INTEGER,
+  PRIMARY KEY(db, oid, target, ordinal)) WITHOUT ROWID;
+CREATE TABLE table_options(db INTEGER, oid INTEGER, compression INTEGER, PRIMARY KEY(db, oid)) WITHOUT ROWID;
 )sql";
 
 // Kind code (column `kind` of `objects`) of a table type: its columns, keys, checks and indexes
@@ -126,6 +139,15 @@ CREATE TABLE schemas(db INTEGER, position INTEGER, name TEXT, owner TEXT, system
 CREATE TABLE scope_permissions(db INTEGER, scope INTEGER, position INTEGER, action TEXT, privilege TEXT,
   grantee TEXT, with_grant INTEGER, PRIMARY KEY(db, scope, position)) WITHOUT ROWID;
 )sql";
+
+// Tables that version 1 files lack; the reader leaves the model's defaults when they are missing.
+// index_options: a row for each index (owner_kind I) or key (K) whose 2005+ options differ from
+// the defaults; index_included: INCLUDE columns and the columns of a nonclustered columnstore
+// index; column_options: persisted, sparse and column-set columns; untrusted_constraints:
+// foreign keys (target F) and checks (H) the server does not trust; table_options: the data
+// compression of a heap.
+inline constexpr const char* kVersion2Tables[] = {"index_options", "index_included", "column_options",
+                                                  "untrusted_constraints", "table_options"};
 
 // Built after the bulk insert: the name lookup of row queries.
 inline constexpr const char* kIndexes = R"sql(

@@ -67,6 +67,7 @@ public:
         readProperties();
         if (hasKindTables()) readKinds();
         if (hasTable(c_, "schemas")) readSecurity();
+        readVersion2Details();
         return db_;
     }
 
@@ -399,8 +400,8 @@ private:
             f.referencedTableId = s.integer32(3);
             f.referencedOwner.assign(s.textView(4));
             f.referencedTable.assign(s.textView(5));
-            f.onDelete = enumValue<model::ReferentialAction>(c_, s.integer(6), 1, "referential action");
-            f.onUpdate = enumValue<model::ReferentialAction>(c_, s.integer(7), 1, "referential action");
+            f.onDelete = enumValue<model::ReferentialAction>(c_, s.integer(6), 3, "referential action");
+            f.onUpdate = enumValue<model::ReferentialAction>(c_, s.integer(7), 3, "referential action");
             f.notForReplication = s.boolean(8);
             f.disabled = s.boolean(9);
         }
@@ -677,6 +678,89 @@ private:
                 const auto oid = s.integer(0);
                 (oid == 0 ? db_->notScripted : object(oid).notScripted).push_back(s.text(1));
             }
+        }
+    }
+
+    // The details version 1 files do not have: left at the model's defaults when missing.
+    void readVersion2Details() {
+        if (!hasTable(c_, "index_options")) return;
+        {
+            auto s = query(
+                "SELECT oid, owner_kind, ordinal, kind, filter, pad_index, ignore_dup_key, no_recompute, "
+                "allow_row_locks, allow_page_locks, sequential_key, compression, xml_primary, xml_type, spatial_scheme, "
+                "bounding_box, xmin, ymin, xmax, ymax, level1, level2, level3, level4, cells_per_object "
+                "FROM index_options WHERE db = ? ORDER BY oid, owner_kind, ordinal");
+            while (s.step()) {
+                const auto oid = s.integer(0);
+                const auto kind = s.textView(1);
+                const auto compression = enumValue<model::DataCompression>(c_, s.integer(11), 4, "data compression");
+                if (kind == "K") {
+                    auto& k = key(oid, s.integer(2));
+                    k.padIndex = s.boolean(5);
+                    k.ignoreDupKey = s.boolean(6);
+                    k.statisticsNoRecompute = s.boolean(7);
+                    k.allowRowLocks = s.boolean(8);
+                    k.allowPageLocks = s.boolean(9);
+                    k.optimizeForSequentialKey = s.boolean(10);
+                    k.compression = compression;
+                    continue;
+                }
+                if (kind != "I") damaged(c_, "index options of an unknown kind");
+                auto& x = at(indexList(oid), s.integer(2), "index");
+                x.kind = enumValue<model::IndexKind>(c_, s.integer(3), 4, "index kind");
+                x.filter.assign(s.textView(4));
+                x.allowRowLocks = s.boolean(8);
+                x.allowPageLocks = s.boolean(9);
+                x.optimizeForSequentialKey = s.boolean(10);
+                x.compression = compression;
+                x.xmlPrimaryIndex.assign(s.textView(12));
+                const auto xmlType = s.textView(13);
+                x.xmlSecondaryType = xmlType.size() == 1 ? xmlType[0] : 0;
+                auto& g = x.spatial;
+                g.scheme.assign(s.textView(14));
+                g.hasBoundingBox = s.boolean(15);
+                g.xmin = sqlite3_column_double(s.handle(), 16);
+                g.ymin = sqlite3_column_double(s.handle(), 17);
+                g.xmax = sqlite3_column_double(s.handle(), 18);
+                g.ymax = sqlite3_column_double(s.handle(), 19);
+                for (int l = 0; l < 4; ++l) g.levels[l].assign(s.textView(20 + l));
+                g.cellsPerObject = s.integer32(24);
+            }
+        }
+        {
+            auto s = query("SELECT oid, ordinal, position, name FROM index_included WHERE db = ? ORDER BY oid, ordinal, position");
+            while (s.step()) {
+                auto& x = at(indexList(s.integer(0)), s.integer(1), "index");
+                expectNext(s.integer(2), x.includedColumns.size(), "included columns");
+                x.includedColumns.push_back(s.text(3));
+            }
+        }
+        {
+            auto s = query("SELECT oid, ordinal, persisted, sparse, column_set FROM column_options WHERE db = ? ORDER BY oid, ordinal");
+            while (s.step()) {
+                auto& c = at(table(s.integer(0)).columns, s.integer(1), "column");
+                c.persisted = s.boolean(2);
+                c.sparse = s.boolean(3);
+                c.columnSet = s.boolean(4);
+            }
+        }
+        {
+            auto s = query("SELECT oid, target, ordinal FROM untrusted_constraints WHERE db = ? ORDER BY oid, target, ordinal");
+            while (s.step()) {
+                auto& t = table(s.integer(0));
+                const auto target = s.textView(1);
+                if (target.size() == 1 && target[0] == target::ForeignKey)
+                    at(t.foreignKeys, s.integer(2), "foreign key").notTrusted = true;
+                else if (target.size() == 1 && target[0] == target::Check)
+                    at(t.checks, s.integer(2), "check constraint").notTrusted = true;
+                else
+                    damaged(c_, "untrusted constraint of an unknown kind");
+            }
+        }
+        {
+            auto s = query("SELECT oid, compression FROM table_options WHERE db = ? ORDER BY oid");
+            while (s.step())
+                table(s.integer(0)).compression = enumValue<model::DataCompression>(c_, s.integer(1), 4, "data compression");
         }
     }
 

@@ -238,6 +238,12 @@ private:
         insertTypeSchema_ = make("INSERT INTO column_type_schemas VALUES (?, ?, ?, ?)");
         insertRole_ = make("INSERT INTO roles VALUES (?, ?, ?, ?, ?)");
         insertMember_ = make("INSERT INTO role_members VALUES (?, ?, ?, ?)");
+        insertIndexOptions_ = make(
+            "INSERT INTO index_options VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insertIncluded_ = make("INSERT INTO index_included VALUES (?, ?, ?, ?, ?)");
+        insertColumnOptions_ = make("INSERT INTO column_options VALUES (?, ?, ?, ?, ?, ?)");
+        insertUntrusted_ = make("INSERT INTO untrusted_constraints VALUES (?, ?, ?, ?)");
+        insertTableOptions_ = make("INSERT INTO table_options VALUES (?, ?, ?)");
         updateRowCount_ = make("UPDATE objects SET row_count = ?, first_row = ?, last_row = ? WHERE db = ? AND oid = ?");
     }
 
@@ -335,6 +341,36 @@ private:
         insertKey_->run();
         writeIndexColumns(oid, "K", ordinal, k.columns);
         writeProperties(oid, detail::target::Key, ordinal, k.properties);
+        model::Index options;
+        options.padIndex = k.padIndex;
+        options.ignoreDupKey = k.ignoreDupKey;
+        options.statisticsNoRecompute = k.statisticsNoRecompute;
+        options.allowRowLocks = k.allowRowLocks;
+        options.allowPageLocks = k.allowPageLocks;
+        options.optimizeForSequentialKey = k.optimizeForSequentialKey;
+        options.compression = k.compression;
+        writeIndexOptions(oid, "K", ordinal, options, false);
+    }
+
+    // The index_options row of an index or key, when anything in it differs from the defaults.
+    // `index` tells that the 2000 options live in the indexes table already.
+    void writeIndexOptions(std::int64_t oid, const char* ownerKind, std::int64_t ordinal, const model::Index& x,
+                           bool index) {
+        static const model::Index defaults;
+        const bool old = !index && (x.padIndex || x.ignoreDupKey || x.statisticsNoRecompute);
+        if (!old && x.filter.empty() && x.allowRowLocks && x.allowPageLocks && !x.optimizeForSequentialKey &&
+            x.compression == defaults.compression && x.kind == defaults.kind && x.xmlPrimaryIndex.empty() &&
+            x.xmlSecondaryType == 0 && x.spatial == defaults.spatial)
+            return;
+        const auto& g = x.spatial;
+        Binder b{*insertIndexOptions_};
+        b(db_)(oid)(ownerKind)(ordinal)(static_cast<std::int64_t>(x.kind))(x.filter)(x.padIndex)(x.ignoreDupKey)(
+            x.statisticsNoRecompute)(x.allowRowLocks)(x.allowPageLocks)(x.optimizeForSequentialKey)(
+            static_cast<std::int64_t>(x.compression))(x.xmlPrimaryIndex)(
+            x.xmlSecondaryType ? std::string(1, x.xmlSecondaryType) : std::string())(g.scheme)(g.hasBoundingBox);
+        for (double v : {g.xmin, g.ymin, g.xmax, g.ymax}) sqlite3_bind_double(insertIndexOptions_->handle(), b.i++, v);
+        b(g.levels[0])(g.levels[1])(g.levels[2])(g.levels[3])(g.cellsPerObject);
+        insertIndexOptions_->run();
     }
 
     void writeIndex(std::int64_t oid, std::size_t ordinal, const model::Index& x) {
@@ -344,6 +380,11 @@ private:
         insertIndex_->run();
         writeIndexColumns(oid, "I", n, x.columns);
         writeProperties(oid, detail::target::Index, n, x.properties);
+        writeIndexOptions(oid, "I", n, x, true);
+        for (std::size_t i = 0; i < x.includedColumns.size(); ++i) {
+            Binder{*insertIncluded_}(db_)(oid)(n)(static_cast<std::int64_t>(i))(x.includedColumns[i]);
+            insertIncluded_->run();
+        }
     }
 
     void writeTrigger(std::int64_t parent, const model::Trigger& tr) {
@@ -376,6 +417,14 @@ private:
                 insertTypeSchema_->run();
             }
             writeProperties(oid, detail::target::Column, static_cast<std::int64_t>(i), c.properties);
+            if (c.persisted || c.sparse || c.columnSet) {
+                Binder{*insertColumnOptions_}(db_)(oid)(static_cast<std::int64_t>(i))(c.persisted)(c.sparse)(c.columnSet);
+                insertColumnOptions_->run();
+            }
+        }
+        if (t.compression != model::DataCompression::None) {
+            Binder{*insertTableOptions_}(db_)(oid)(static_cast<std::int64_t>(t.compression));
+            insertTableOptions_->run();
         }
         if (t.primaryKey) writeKey(oid, 0, *t.primaryKey);
         for (std::size_t i = 0; i < t.uniqueConstraints.size(); ++i)
@@ -397,6 +446,7 @@ private:
                 insertForeignKeyColumn_->run();
             }
             writeProperties(oid, detail::target::ForeignKey, n, f.properties);
+            if (f.notTrusted) writeUntrusted(oid, detail::target::ForeignKey, n);
         }
         for (std::size_t i = 0; i < t.checks.size(); ++i) {
             const auto& c = t.checks[i];
@@ -404,6 +454,7 @@ private:
             Binder{*insertCheck_}(db_)(oid)(n)(c.name)(c.text)(c.column)(c.notForReplication)(c.disabled);
             insertCheck_->run();
             writeProperties(oid, detail::target::Check, n, c.properties);
+            if (c.notTrusted) writeUntrusted(oid, detail::target::Check, n);
         }
         if (t.fullTextIndex) {
             const auto& cols = t.fullTextIndex->columns;
@@ -492,6 +543,11 @@ private:
         moduleOids_.clear();
     }
 
+    void writeUntrusted(std::int64_t oid, char target, std::int64_t ordinal) {
+        Binder{*insertUntrusted_}(db_)(oid)(std::string(1, target))(ordinal);
+        insertUntrusted_->run();
+    }
+
     // Adds the cells column `name` needs to the shared rows table (a schema change only: SQLite
     // does not rewrite the table for it).
     void ensureCell(const std::string& name) {
@@ -575,7 +631,9 @@ private:
               *insertForeignKeyColumn_ = nullptr, *insertCheck_ = nullptr, *insertFullText_ = nullptr,
               *insertDependency_ = nullptr, *insertPermission_ = nullptr, *insertProperty_ = nullptr,
               *insertUser_ = nullptr, *insertRole_ = nullptr, *insertMember_ = nullptr, *updateRowCount_ = nullptr,
-              *insertTypeSchema_ = nullptr;
+              *insertTypeSchema_ = nullptr,
+              *insertIndexOptions_ = nullptr, *insertIncluded_ = nullptr, *insertColumnOptions_ = nullptr,
+              *insertUntrusted_ = nullptr, *insertTableOptions_ = nullptr;
     std::vector<std::pair<const model::SchemaObject*, std::int64_t>> moduleOids_;  // other objects with notes
     std::int64_t databaseKey_ = 0;
     std::int64_t db_ = 0;

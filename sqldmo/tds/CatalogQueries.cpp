@@ -61,6 +61,126 @@ std::vector<CatalogQuery> makeServerQueries() {
     return q;
 }
 
+// What 2005 and later add to tables, indexes and constraints. These queries are not sent to
+// SQL Server 2000 (their 2000 text is empty): the reader leaves the model's defaults there.
+//   | view / column                               | 2005 | 2008 | 2012 | 2014 | 2019 |
+//   |---------------------------------------------|------|------|------|------|------|
+//   | sys.indexes allow_row_locks, allow_page_locks| yes  |      |      |      |      |
+//   | sys.indexes has_filter, filter_definition   |      | yes  |      |      |      |
+//   | sys.indexes type 3 XML, 4 spatial           | 3    | 4    |      |      |      |
+//   | sys.indexes type 6 / 5 (columnstore)        |      |      | 6    | 5    |      |
+//   | sys.indexes optimize_for_sequential_key     |      |      |      |      | yes  |
+//   |   (its own query, sent to 2019 and later)   |      |      |      |      |      |
+//   | sys.index_columns is_included_column        | yes  |      |      |      |      |
+//   | sys.partitions data_compression             |      | yes  |      |      |      |
+//   | sys.xml_indexes using_xml_index_id,          | yes  |      |      |      |      |
+//   |   secondary_type                            |      |      |      |      |      |
+//   | sys.spatial_index_tessellations             |      | yes  |      |      |      |
+//   | sys.computed_columns is_persisted           | yes  |      |      |      |      |
+//   | sys.columns is_sparse, is_column_set        |      | yes  |      |      |      |
+//   | sys.foreign_keys delete/update_referential_ | yes  |      |      |      |      |
+//   |   action, is_not_trusted                    |      |      |      |      |      |
+//   | sys.check_constraints is_not_trusted        | yes  |      |      |      |      |
+// ("yes" where the column first appears; every later version keeps it.)
+void appendModernTableQueries(std::vector<CatalogQuery>& q) {
+    // One row per index and heap of every table and view: its type and the options 2000 did not
+    // have. data_compression is that of partition 1 (the only one of an unpartitioned index).
+    {
+        const std::string head =
+            "SELECT i.object_id AS tableid, i.index_id AS indid, CONVERT(int, i.type) AS indextype,"
+            " CONVERT(int, i.allow_row_locks) AS allowrowlocks, CONVERT(int, i.allow_page_locks) AS allowpagelocks,";
+        const std::string xml =
+            " px.name AS xmlprimary, CONVERT(char(1), x.secondary_type) AS xmltype,";
+        const std::string from =
+            " FROM sys.indexes i JOIN sys.objects o ON o.object_id = i.object_id"
+            " LEFT JOIN sys.xml_indexes x ON x.object_id = i.object_id AND x.index_id = i.index_id"
+            " LEFT JOIN sys.indexes px ON px.object_id = x.object_id AND px.index_id = x.using_xml_index_id";
+        const std::string where =
+            " WHERE o.type IN ('U', 'V') AND i.is_hypothetical = 0"
+            " ORDER BY i.object_id, i.index_id";
+        const std::string since2008 =
+            " CASE WHEN i.has_filter = 1 THEN i.filter_definition END AS filter,"
+            " (SELECT CONVERT(int, p.data_compression) FROM sys.partitions p"
+            " WHERE p.object_id = i.object_id AND p.index_id = i.index_id AND p.partition_number = 1) AS compression," +
+            xml +
+            " st.tessellation_scheme AS spatialscheme, st.bounding_box_xmin AS bxmin, st.bounding_box_ymin AS bymin,"
+            " st.bounding_box_xmax AS bxmax, st.bounding_box_ymax AS bymax, st.level_1_grid_desc AS level1,"
+            " st.level_2_grid_desc AS level2, st.level_3_grid_desc AS level3, st.level_4_grid_desc AS level4,"
+            " st.cells_per_object AS cellsperobject" +
+            from + " LEFT JOIN sys.spatial_index_tessellations st ON st.object_id = i.object_id AND st.index_id = i.index_id" +
+            where;
+        q.push_back({"indexoptions",
+                     {{"tableid", T::Int}, {"indid", T::Int}, {"indextype", T::Int}, {"allowrowlocks", T::Int},
+                      {"allowpagelocks", T::Int}, {"filter", T::NVarChar, -1},
+                      {"compression", T::Int}, {"xmlprimary", T::NVarChar, 128}, {"xmltype", T::Char, 1},
+                      {"spatialscheme", T::NVarChar, 128}, {"bxmin", T::Float}, {"bymin", T::Float},
+                      {"bxmax", T::Float}, {"bymax", T::Float}, {"level1", T::NVarChar, 60},
+                      {"level2", T::NVarChar, 60}, {"level3", T::NVarChar, 60}, {"level4", T::NVarChar, 60},
+                      {"cellsperobject", T::Int}},
+                     {},
+                     head + "CONVERT(nvarchar(max), NULL) AS filter, 0 AS compression," + xml +
+                         " CONVERT(nvarchar(128), NULL) AS spatialscheme, CONVERT(float, NULL) AS bxmin,"
+                         " CONVERT(float, NULL) AS bymin, CONVERT(float, NULL) AS bxmax, CONVERT(float, NULL) AS bymax,"
+                         " CONVERT(nvarchar(60), NULL) AS level1, CONVERT(nvarchar(60), NULL) AS level2,"
+                         " CONVERT(nvarchar(60), NULL) AS level3, CONVERT(nvarchar(60), NULL) AS level4,"
+                         " CONVERT(int, NULL) AS cellsperobject" +
+                         from + where,
+                     head + since2008});
+    }
+
+    // Indexes created with OPTIMIZE_FOR_SEQUENTIAL_KEY = ON; sent to 2019 and later only,
+    // the column's first version.
+    q.push_back({"sequentialkey",
+                 {{"tableid", T::Int}, {"indid", T::Int}},
+                 {},
+                 "SELECT i.object_id AS tableid, i.index_id AS indid FROM sys.indexes i"
+                 " JOIN sys.objects o ON o.object_id = i.object_id"
+                 " WHERE o.type IN ('U', 'V') AND i.optimize_for_sequential_key = 1"
+                 " ORDER BY i.object_id, i.index_id",
+                 {}});
+
+    // The columns of indexes that are not keys: INCLUDE columns, the columns of a nonclustered
+    // columnstore index (both is_included_column = 1) and the column of an XML or spatial
+    // index (key_ordinal 0, not included), in index_column_id order.
+    q.push_back({"includedcolumns",
+                 {{"tableid", T::Int}, {"indid", T::Int}, {"colname", T::NVarChar, 128}},
+                 {},
+                 "SELECT ic.object_id AS tableid, ic.index_id AS indid, c.name AS colname"
+                 " FROM sys.index_columns ic JOIN sys.columns c ON c.object_id = ic.object_id AND c.column_id = ic.column_id"
+                 " JOIN sys.indexes i ON i.object_id = ic.object_id AND i.index_id = ic.index_id"
+                 " JOIN sys.objects o ON o.object_id = ic.object_id"
+                 " WHERE o.type IN ('U', 'V') AND ic.key_ordinal = 0"
+                 " AND (i.type IN (3, 4) OR (i.type IN (2, 6) AND ic.is_included_column = 1))"
+                 " ORDER BY ic.object_id, ic.index_id, ic.index_column_id",
+                 {}});
+
+    // Columns stored differently: persisted computed columns; from 2008 sparse columns and
+    // column sets. Only the columns that are one of these come back.
+    q.push_back({"columnoptions",
+                 {{"tableid", T::Int}, {"colid", T::Int}, {"persisted", T::Int}, {"sparse", T::Int}, {"columnset", T::Int}},
+                 {},
+                 "SELECT cc.object_id AS tableid, cc.column_id AS colid, 1 AS persisted, 0 AS sparse, 0 AS columnset"
+                 " FROM sys.computed_columns cc JOIN sys.tables t ON t.object_id = cc.object_id"
+                 " WHERE cc.is_persisted = 1 ORDER BY 1, 2",
+                 "SELECT c.object_id AS tableid, c.column_id AS colid, CONVERT(int, ISNULL(cc.is_persisted, 0)) AS persisted,"
+                 " CONVERT(int, c.is_sparse) AS sparse, CONVERT(int, c.is_column_set) AS columnset"
+                 " FROM sys.columns c JOIN sys.tables t ON t.object_id = c.object_id"
+                 " LEFT JOIN sys.computed_columns cc ON cc.object_id = c.object_id AND cc.column_id = c.column_id"
+                 " WHERE cc.is_persisted = 1 OR c.is_sparse = 1 OR c.is_column_set = 1 ORDER BY 1, 2"});
+
+    // Referential actions (0 NO ACTION, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT) and trust of
+    // foreign keys and checks, by constraint id.
+    q.push_back({"constraintstate",
+                 {{"id", T::Int}, {"ondelete", T::Int}, {"onupdate", T::Int}, {"nottrusted", T::Int}},
+                 {},
+                 "SELECT f.object_id AS id, CONVERT(int, f.delete_referential_action) AS ondelete,"
+                 " CONVERT(int, f.update_referential_action) AS onupdate, CONVERT(int, f.is_not_trusted) AS nottrusted"
+                 " FROM sys.foreign_keys f"
+                 " UNION ALL SELECT k.object_id, 0, 0, CONVERT(int, k.is_not_trusted) FROM sys.check_constraints k"
+                 " ORDER BY 1",
+                 {}});
+}
+
 std::vector<CatalogQuery> makeDatabaseQueries() {
     std::vector<CatalogQuery> q;
 
@@ -428,6 +548,7 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " ORDER BY 1, 2, 3, 4",
                  {}});
     appendKindQueries(q);
+    appendModernTableQueries(q);
     return q;
 }
 

@@ -181,6 +181,13 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     const Result storage = run(c_, "tablestorage");
     const Result schemas = run(c_, "schemas");
     const Result scopePermissions = run(c_, "scopepermissions");
+    // What 2005 and later add (SQL Server 2000 has none of it).
+    const bool modern = c_.versionMajor() >= 9;
+    const Result indexOptions = modern ? run(c_, "indexoptions") : Result{};
+    const Result includedColumns = modern ? run(c_, "includedcolumns") : Result{};
+    const Result columnOptions = modern ? run(c_, "columnoptions") : Result{};
+    const Result constraintState = modern ? run(c_, "constraintstate") : Result{};
+    const Result sequentialKey = c_.versionMajor() >= 15 ? run(c_, "sequentialkey") : Result{};
 
     // Stored texts, joined in order (on 2000 they come in 4000-character pieces).
     std::map<Key, std::string> text;
@@ -356,10 +363,12 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     };
 
     // Check constraints.
+    std::unordered_map<std::int32_t, std::pair<Table*, std::size_t>> checkAt;
     for (const auto& o : objs) {
         if (o.xtype != "C") continue;
         auto t = tableById.find(o.parent);
         if (t == tableById.end()) continue;
+        checkAt[o.id] = {t->second, t->second->checks.size()};
         CheckConstraint k;
         k.name = o.name;
         k.text = textOf(o.id);
@@ -405,6 +414,9 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
                 k.fillFactor = static_cast<int>(num(at(cFill)));
                 k.fileGroup = str(at(cFg));
                 k.columns = std::move(cols);
+                k.padIndex = flag(at(cPad));
+                k.ignoreDupKey = flag(at(cDup));
+                k.statisticsNoRecompute = flag(at(cNoRe));
                 if (k.primaryKey) {
                     t->second->primaryKey = std::move(k);
                     indexAt[{owner, indid}] = {IndexSlot::Where::PrimaryKey, owner, 0};
@@ -464,6 +476,125 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             ForeignKey& fk = slot->second.first->foreignKeys[slot->second.second];
             fk.columns.push_back(str(at(cCol)));
             fk.referencedColumns.push_back(str(at(cRefCol)));
+        }
+    }
+
+    // What 2005 and later add: index kinds and options, included columns, column storage,
+    // referential actions and trust.
+    if (modern) {
+        auto indexAtSlot = [&](std::int32_t owner, std::int32_t indid) -> std::pair<Index*, KeyConstraint*> {
+            auto it = indexAt.find({owner, indid});
+            if (it == indexAt.end()) return {nullptr, nullptr};
+            const IndexSlot& s = it->second;
+            switch (s.where) {
+            case IndexSlot::Where::PrimaryKey: return {nullptr, &*tableById.at(s.owner)->primaryKey};
+            case IndexSlot::Where::Unique: return {nullptr, &tableById.at(s.owner)->uniqueConstraints[s.at]};
+            case IndexSlot::Where::TableIndex: return {&tableById.at(s.owner)->indexes[s.at], nullptr};
+            case IndexSlot::Where::ViewIndex: return {&viewById.at(s.owner)->indexes[s.at], nullptr};
+            }
+            return {nullptr, nullptr};
+        };
+        auto compressionOf = [](std::int64_t v) {
+            return v >= 0 && v <= 4 ? static_cast<DataCompression>(v) : DataCompression::None;
+        };
+        const Result& r = indexOptions;
+        const int cTable = r.col("tableid"), cInd = r.col("indid"), cType = r.col("indextype"),
+                  cRow = r.col("allowrowlocks"), cPage = r.col("allowpagelocks"),
+                  cFilter = r.col("filter"), cComp = r.col("compression"), cXmlPrimary = r.col("xmlprimary"),
+                  cXmlType = r.col("xmltype"), cScheme = r.col("spatialscheme"), cXmin = r.col("bxmin"),
+                  cYmin = r.col("bymin"), cXmax = r.col("bxmax"), cYmax = r.col("bymax"), cCells = r.col("cellsperobject");
+        const int cLevel[4] = {r.col("level1"), r.col("level2"), r.col("level3"), r.col("level4")};
+        for (const auto& row : r.rows) {
+            auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
+            auto owner = static_cast<std::int32_t>(num(at(cTable)));
+            auto indid = static_cast<std::int32_t>(num(at(cInd)));
+            if (indid == 0) {
+                if (auto t = tableById.find(owner); t != tableById.end()) t->second->compression = compressionOf(num(at(cComp)));
+                continue;
+            }
+            auto [ix, key] = indexAtSlot(owner, indid);
+            if (key) {
+                key->allowRowLocks = flag(at(cRow));
+                key->allowPageLocks = flag(at(cPage));
+                key->compression = compressionOf(num(at(cComp)));
+            }
+            if (!ix) continue;
+            ix->allowRowLocks = flag(at(cRow));
+            ix->allowPageLocks = flag(at(cPage));
+            ix->compression = compressionOf(num(at(cComp)));
+            ix->filter = str(at(cFilter));
+            switch (num(at(cType))) {
+            case 3: ix->kind = IndexKind::Xml; break;
+            case 4: ix->kind = IndexKind::Spatial; break;
+            case 5: ix->kind = IndexKind::ClusteredColumnstore; break;
+            case 6: ix->kind = IndexKind::NonClusteredColumnstore; break;
+            default: break;
+            }
+            if (ix->kind == IndexKind::Xml) {
+                ix->xmlPrimaryIndex = str(at(cXmlPrimary));
+                const std::string type = trimmed(at(cXmlType));
+                ix->xmlSecondaryType = ix->xmlPrimaryIndex.empty() || type.empty() ? 0 : type[0];
+            }
+            if (ix->kind == IndexKind::Spatial) {
+                SpatialTessellation& g = ix->spatial;
+                g.scheme = str(at(cScheme));
+                g.hasBoundingBox = !at(cXmin).isNull();
+                auto real = [&](int c) { const Value& v = at(c); return v.kind == Value::Kind::Float ? v.real : std::atof(v.text.c_str()); };
+                if (g.hasBoundingBox) {
+                    g.xmin = real(cXmin);
+                    g.ymin = real(cYmin);
+                    g.xmax = real(cXmax);
+                    g.ymax = real(cYmax);
+                }
+                for (int l = 0; l < 4; ++l) g.levels[l] = str(at(cLevel[l]));
+                g.cellsPerObject = static_cast<int>(num(at(cCells)));
+            }
+        }
+        for (const auto& row : sequentialKey.rows) {
+            auto [ix, key] = indexAtSlot(static_cast<std::int32_t>(num(row[static_cast<std::size_t>(sequentialKey.col("tableid"))])),
+                                         static_cast<std::int32_t>(num(row[static_cast<std::size_t>(sequentialKey.col("indid"))])));
+            if (ix) ix->optimizeForSequentialKey = true;
+            if (key) key->optimizeForSequentialKey = true;
+        }
+        const int cIcTable = includedColumns.col("tableid"), cIcInd = includedColumns.col("indid"),
+                  cIcName = includedColumns.col("colname");
+        for (const auto& row : includedColumns.rows) {
+            auto [ix, key] = indexAtSlot(static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cIcTable)])),
+                                         static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cIcInd)])));
+            if (!ix) continue;
+            std::string name = str(row[static_cast<std::size_t>(cIcName)]);
+            // An XML or spatial index names its one column; the others list columns they carry.
+            if (ix->kind == IndexKind::Xml || ix->kind == IndexKind::Spatial) ix->columns.push_back({std::move(name), false});
+            else ix->includedColumns.push_back(std::move(name));
+        }
+        const int cCoTable = columnOptions.col("tableid"), cCoCol = columnOptions.col("colid"),
+                  cPersisted = columnOptions.col("persisted"), cSparse = columnOptions.col("sparse"),
+                  cSet = columnOptions.col("columnset");
+        for (const auto& row : columnOptions.rows) {
+            auto it = columnAt.find({static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cCoTable)])),
+                                     static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cCoCol)]))});
+            if (it == columnAt.end()) continue;
+            Column& c = it->second.first->columns[it->second.second];
+            c.persisted = flag(row[static_cast<std::size_t>(cPersisted)]);
+            c.sparse = flag(row[static_cast<std::size_t>(cSparse)]);
+            c.columnSet = flag(row[static_cast<std::size_t>(cSet)]);
+        }
+        const int cCsId = constraintState.col("id"), cDel = constraintState.col("ondelete"),
+                  cUpd = constraintState.col("onupdate"), cTrust = constraintState.col("nottrusted");
+        auto action = [](std::int64_t v) {
+            return v >= 0 && v <= 3 ? static_cast<ReferentialAction>(v) : ReferentialAction::NoAction;
+        };
+        for (const auto& row : constraintState.rows) {
+            auto id = static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cCsId)]));
+            const bool notTrusted = flag(row[static_cast<std::size_t>(cTrust)]);
+            if (auto f = foreignKeyAt.find(id); f != foreignKeyAt.end()) {
+                ForeignKey& fk = f->second.first->foreignKeys[f->second.second];
+                fk.onDelete = action(num(row[static_cast<std::size_t>(cDel)]));
+                fk.onUpdate = action(num(row[static_cast<std::size_t>(cUpd)]));
+                fk.notTrusted = notTrusted;
+            } else if (auto k = checkAt.find(id); k != checkAt.end()) {
+                k->second.first->checks[k->second.second].notTrusted = notTrusted;
+            }
         }
     }
 

@@ -319,4 +319,70 @@ TEST(KorvaTableData70, LeavesOutWhatTheSchemaLeftOut) {
     }
 }
 
+// After the rows, a 2005+ source's constraints regain the trust they had there: each trusted check
+// is checked against the table's rows again, each trusted foreign key once every table holds its
+// rows; untrusted and disabled ones stay untrusted. A 2000 source records no trust, and a script
+// for 7.0 keeps the statements of before.
+TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
+    using korvatest::column;
+    const std::string head =
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT ALL\r\nALTER TABLE [dbo].[T] DISABLE TRIGGER ALL\r\n"
+        "INSERT INTO [dbo].[T] VALUES (1)\r\n"
+        "ALTER TABLE [dbo].[T] ENABLE TRIGGER ALL\r\nALTER TABLE [dbo].[T] CHECK CONSTRAINT ALL\r\n"
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [FK_off]\r\n"
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [CK_off]\r\n";
+    const std::string trust =
+        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [CK_trusted]\r\nGO\r\n\r\n"
+        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [FK_trusted]\r\n";
+    struct Case {
+        int versionMajor;
+        bool only70;
+        std::string expected;
+    };
+    for (const Case& c : {Case{8, false, head + "GO\r\n\r\n"}, Case{10, true, head + "GO\r\n\r\n"},
+                          Case{10, false, head + trust + "GO\r\n\r\n"}, Case{16, false, head + trust + "GO\r\n\r\n"}}) {
+        korvatest::SnapshotFixture snapshot{
+            {{"T", {column("n", "int")}, {}}},
+            [](sqldmo::model::Database& db) {
+                auto& t = db.tables[0];
+                auto fk = [&](const char* name, bool disabled, bool notTrusted) {
+                    sqldmo::model::ForeignKey f;
+                    f.name = name;
+                    f.columns = {"n"};
+                    f.referencedTableId = t.id;
+                    f.referencedOwner = "dbo";
+                    f.referencedTable = "T";
+                    f.referencedColumns = {"n"};
+                    f.disabled = disabled;
+                    f.notTrusted = notTrusted;
+                    return f;
+                };
+                t.foreignKeys = {fk("FK_trusted", false, false), fk("FK_untrusted", false, true), fk("FK_off", true, true)};
+                t.checks = {{"CK_trusted", "([n] > 0)", "n", false, false, {}, false},
+                            {"CK_untrusted", "([n] < 9)", "n", false, false, {}, true},
+                            {"CK_off", "([n] <> 5)", "", false, true, {}, true}};
+            },
+            c.versionMajor};
+        sqldmo::Server server;
+        server.connect(snapshot.serverName(), "sa", "");
+        TableDataContext context;
+        context.server = &server;
+        context.databaseName = "Shop";
+        context.only70 = c.only70;
+        context.openRowConnection = [&] {
+            return std::make_unique<FakeConnection>([&](const std::string&) {
+                std::vector<sqldmo::ResultColumn> fields(1);
+                fields[0].name = "n";
+                fields[0].type = SqlType::Int;
+                return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 1)}},
+                                                  nullptr);
+            });
+        };
+        ScriptBuffer out;
+        korva::detail::scriptTableData(out, context, "[dbo].[T]");
+        korva::detail::scriptForeignKeyTrust(out, context, {"[dbo].[T]"});
+        EXPECT_EQ(out.view(), c.expected) << c.versionMajor << " " << c.only70;
+    }
+}
+
 }  // namespace

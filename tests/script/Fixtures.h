@@ -221,6 +221,87 @@ inline void modernize(model::Database& db) {
     if (!db.tables.empty()) db.tables[0].permissions.push_back({A::Grant, "VIEW DEFINITION", "auditors", "", false});
 }
 
+// The shop as a 2005+ source has it: indexes with INCLUDE columns, filters, options and
+// compression, columnstore, XML and spatial indexes, persisted, sparse and column-set columns,
+// (max) columns on their own filegroup, SET NULL / SET DEFAULT and untrusted constraints.
+// Scripted from a server of version 15 (serverOf(...) with versionMajor set).
+inline std::shared_ptr<model::Database> modernShop() {
+    auto db = shop();
+    db->name = "Harbourside";
+    auto& customers = db->tables[0];
+    customers.columns.push_back(column("Notes", "nvarchar", -1));
+    customers.columns.push_back(column("Profile", "xml"));
+    customers.columns.push_back(column("Site", "geography"));
+    customers.columns.push_back(column("Area", "geometry"));
+    customers.columns.push_back(column("Fax", "varchar", 20));
+    customers.columns.back().sparse = true;
+    customers.columns.push_back(column("Extra", "xml"));
+    customers.columns.back().columnSet = true;
+    customers.textFileGroup = "LOBS";
+    auto& pk = *customers.primaryKey;
+    pk.fillFactor = 90;
+    pk.padIndex = true;
+    pk.optimizeForSequentialKey = true;
+    pk.compression = model::DataCompression::Page;
+    model::Index name;
+    name.name = "IX_Customers_Name";
+    name.unique = true;
+    name.columns = {{"Name", false}};
+    name.includedColumns = {"Notes"};
+    name.filter = "([Name] IS NOT NULL)";
+    name.allowRowLocks = false;
+    name.compression = model::DataCompression::Row;
+    model::Index primaryXml;
+    primaryXml.name = "PXML_Customers_Profile";
+    primaryXml.kind = model::IndexKind::Xml;
+    primaryXml.columns = {{"Profile", false}};
+    model::Index valueXml = primaryXml;
+    valueXml.name = "XML_Customers_Profile_Value";
+    valueXml.xmlPrimaryIndex = primaryXml.name;
+    valueXml.xmlSecondaryType = 'V';
+    model::Index site;
+    site.name = "SIX_Customers_Site";
+    site.kind = model::IndexKind::Spatial;
+    site.columns = {{"Site", false}};
+    site.spatial.scheme = "GEOGRAPHY_GRID";
+    site.spatial.levels[0] = site.spatial.levels[1] = site.spatial.levels[2] = site.spatial.levels[3] = "MEDIUM";
+    site.spatial.cellsPerObject = 16;
+    model::Index area;
+    area.name = "SIX_Customers_Area";
+    area.kind = model::IndexKind::Spatial;
+    area.columns = {{"Area", false}};
+    area.spatial.scheme = "GEOMETRY_AUTO_GRID";
+    area.spatial.hasBoundingBox = true;
+    area.spatial.xmax = 1000;
+    area.spatial.ymax = 500.5;
+    customers.indexes = {valueXml, name, primaryXml, site, area};
+
+    auto& orders = db->tables[1];
+    auto total = column("Total", "int");
+    total.computedText = "([Qty]*(2))";
+    total.persisted = true;
+    orders.columns.push_back(total);
+    orders.columns.push_back(column("Shipper", "int"));
+    orders.foreignKeys[0].onDelete = model::ReferentialAction::SetNull;
+    orders.foreignKeys[0].onUpdate = model::ReferentialAction::SetDefault;
+    orders.foreignKeys[0].notTrusted = true;
+    orders.checks.push_back({"CK_Orders_Qty", "([Qty]>(0))", "Qty", false, false, {}, true});
+    model::Index columnstore;
+    columnstore.name = "NCCI_Orders";
+    columnstore.kind = model::IndexKind::NonClusteredColumnstore;
+    columnstore.includedColumns = {"CustomerID", "Qty"};
+    columnstore.compression = model::DataCompression::ColumnstoreArchive;
+    orders.indexes.push_back(columnstore);
+
+    auto archive = table(3, "OrderArchive", {column("OrderID", "int", 0, false), column("Placed", "datetime")});
+    model::Index cci;
+    cci.name = "CCI_OrderArchive";
+    cci.kind = model::IndexKind::ClusteredColumnstore;
+    archive.indexes.push_back(cci);
+    db->tables.push_back(archive);
+    return db;
+}
+
 inline model::Server serverOf(const std::shared_ptr<model::Database>& db) {
     model::Server s;
     s.name = "TEST";

@@ -76,6 +76,12 @@ int main(int argc, char** argv) {
                 scriptAll(dir, modern->name + "-v" + std::to_string(server.versionMajor), server, modern);
             }
         }
+        {
+            auto db = fixtures::modernShop();
+            auto server = fixtures::serverOf(db);
+            server.versionMajor = 15;
+            scriptAll(dir, db->name, server, db);
+        }
         for (int i = 2; i < argc; ++i) {
             model::Server server = snapshot::readSnapshot(argv[i]);
             for (const auto& db : server.databases)

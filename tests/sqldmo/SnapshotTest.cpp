@@ -81,6 +81,74 @@ TEST(Snapshot, CatalogueRoundTripKeepsEveryField) {
     expectSameServer(withRowCounts(server, 0), snapshot::readSnapshot(path));
 }
 
+// What 2005 and later add to tables and indexes survives the file; a file of version 1, which has
+// none of it, still opens, with the defaults.
+TEST(Snapshot, ModernTableFeaturesRoundTripAndVersion1FilesStillOpen) {
+    TempDir dir;
+    model::Server modern = fixtures::everyField();
+    modern.versionMajor = 15;
+    auto db = std::make_shared<model::Database>(*modern.databases.front());
+    modern.databases.front() = db;
+    bool index = false, key = false, foreignKey = false, check = false, viewIndex = false;
+    for (auto& t : db->tables) {
+        t.compression = model::DataCompression::Row;
+        for (auto& c : t.columns) {
+            c.persisted = c.isComputed();
+            c.sparse = !c.isComputed() && c.nullable;
+        }
+        t.columns.front().columnSet = true;
+        if (t.primaryKey && !key) {
+            key = true;
+            auto& k = *t.primaryKey;
+            k.padIndex = k.ignoreDupKey = k.statisticsNoRecompute = k.optimizeForSequentialKey = true;
+            k.allowRowLocks = k.allowPageLocks = false;
+            k.compression = model::DataCompression::Page;
+        }
+        for (auto& f : t.foreignKeys) {
+            foreignKey = true;
+            f.onDelete = model::ReferentialAction::SetNull;
+            f.onUpdate = model::ReferentialAction::SetDefault;
+            f.notTrusted = true;
+        }
+        for (auto& c : t.checks) c.notTrusted = check = true;
+        for (auto& ix : t.indexes) {
+            index = true;
+            ix.includedColumns = {"x", "y]"};
+            ix.filter = "([x] IS NOT NULL)";
+            ix.allowRowLocks = false;
+            ix.optimizeForSequentialKey = true;
+            ix.compression = model::DataCompression::ColumnstoreArchive;
+            ix.kind = model::IndexKind::Spatial;
+            ix.xmlPrimaryIndex = "PX";
+            ix.xmlSecondaryType = 'R';
+            ix.spatial = {"GEOMETRY_GRID", true, -1.5, 2, 3e10, 4, {"LOW", "MEDIUM", "HIGH", "LOW"}, 64};
+        }
+    }
+    for (auto& v : db->views)
+        for (auto& ix : v.indexes) {
+            viewIndex = true;
+            ix.kind = model::IndexKind::Xml;
+            ix.xmlPrimaryIndex = "P";
+        }
+    ASSERT_TRUE(index && key && foreignKey && check && viewIndex);
+    const auto path = dir.file("modern.snapshot");
+    snapshot::writeSnapshot(path, modern);
+    expectSameServer(withRowCounts(modern, 0), snapshot::readSnapshot(path));
+
+    // The same file made a version 1 file: the tables it lacks dropped, its version lowered.
+    const auto old = dir.file("old.snapshot");
+    snapshot::writeSnapshot(old, fixtures::everyField());
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(old.c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle,
+                           "DROP TABLE index_options; DROP TABLE index_included; DROP TABLE column_options; "
+                           "DROP TABLE untrusted_constraints; DROP TABLE table_options; PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+    expectSameServer(withRowCounts(fixtures::everyField(), 0), snapshot::readSnapshot(old));
+}
+
 TEST(Snapshot, RowsOfEveryTypeComeBackExactly) {
     TempDir dir;
     const auto path = dir.file("types.snapshot");

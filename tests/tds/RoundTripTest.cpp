@@ -66,6 +66,14 @@ TEST_P(RoundTrip, CatalogueAndRowsReadBackEqual) {
     }
     EXPECT_EQ(sysdepends, std::atoi(GetParam().version) < 10);
     EXPECT_EQ(expressionDependencies, std::atoi(GetParam().version) >= 10);
+    // The views of what 2005 added are not asked of 2000; optimize_for_sequential_key only of 2019 on.
+    bool indexOptions = false, sequentialKey = false;
+    for (const auto& b : run.server->observed().batches) {
+        indexOptions = indexOptions || b.find("tavil:indexoptions") != std::string::npos;
+        sequentialKey = sequentialKey || b.find("tavil:sequentialkey") != std::string::npos;
+    }
+    EXPECT_EQ(indexOptions, std::atoi(GetParam().version) >= 9);
+    EXPECT_EQ(sequentialKey, std::atoi(GetParam().version) >= 15);
 
     for (const auto& t : sample.tables) {
         SCOPED_TRACE(t.owner + "." + t.name);

@@ -125,7 +125,7 @@ Ids planIds(const Database& db) {
         auto place = [&](const void* key, bool clustered) { ids.index[key] = clustered ? 1 : indid++; };
         if (t.primaryKey) place(&*t.primaryKey, t.primaryKey->clustered);
         for (const auto& u : t.uniqueConstraints) place(&u, u.clustered);
-        for (const auto& i : t.indexes) place(&i, i.clustered);
+        for (const auto& i : t.indexes) place(&i, i.clustered || i.kind == model::IndexKind::ClusteredColumnstore);
     }
     for (const auto& v : db.views) {
         std::int32_t indid = 2;
@@ -307,11 +307,11 @@ Rows indexes(const Database& db, const Ids& ids) {
     Rows rows;
     for (const auto& t : db.tables) {
         if (const auto& k = t.primaryKey)
-            indexRow(rows, t.id, ids.index.at(&*k), k->name, k->clustered, true, false, false, false, k->fillFactor,
-                     k->fileGroup, true, false);
+            indexRow(rows, t.id, ids.index.at(&*k), k->name, k->clustered, true, k->ignoreDupKey, k->padIndex,
+                     k->statisticsNoRecompute, k->fillFactor, k->fileGroup, true, false);
         for (const auto& u : t.uniqueConstraints)
-            indexRow(rows, t.id, ids.index.at(&u), u.name, u.clustered, true, false, false, false, u.fillFactor,
-                     u.fileGroup, false, true);
+            indexRow(rows, t.id, ids.index.at(&u), u.name, u.clustered, true, u.ignoreDupKey, u.padIndex,
+                     u.statisticsNoRecompute, u.fillFactor, u.fileGroup, false, true);
         for (const auto& i : t.indexes)
             indexRow(rows, t.id, ids.index.at(&i), i.name, i.clustered, i.unique, i.ignoreDupKey, i.padIndex,
                      i.statisticsNoRecompute, i.fillFactor, i.fileGroup, false, false);
@@ -323,9 +323,17 @@ Rows indexes(const Database& db, const Ids& ids) {
     return rows;
 }
 
+// The key columns of an XML or spatial index have key_ordinal 0 (sys.index_columns), so the
+// query of key columns does not see them.
+bool keyless(const model::Index& i) {
+    return i.kind == model::IndexKind::Xml || i.kind == model::IndexKind::Spatial;
+}
+bool keyless(const model::KeyConstraint&) { return false; }
+
 Rows indexColumns(const Database& db, const Ids& ids) {
     Rows rows;
-    auto add = [&](std::int32_t table, const void* key, const std::vector<model::IndexColumn>& cols) {
+    auto add = [&](std::int32_t table, const auto* key, const std::vector<model::IndexColumn>& cols) {
+        if (keyless(*key)) return;
         std::int64_t keyno = 1;
         for (const auto& c : cols)
             rows.push_back({vint(table), vint(ids.index.at(key)), vint(keyno++), vstr(c.name), vint(c.descending)});
@@ -337,6 +345,126 @@ Rows indexColumns(const Database& db, const Ids& ids) {
     }
     for (const auto& v : db.views)
         for (const auto& i : v.indexes) add(v.id, &i, i.columns);
+    return rows;
+}
+
+// sys.indexes (type, allow_row_locks, allow_page_locks; has_filter and filter_definition from
+// 2008), sys.partitions.data_compression of partition 1 (2008), sys.xml_indexes
+// (using_xml_index_id, secondary_type; 2005) and sys.spatial_index_tessellations (2008): one row
+// per index, and one for the heap (index_id 0) of a table without a clustered index.
+Rows indexOptions(const Database& db, const Ids& ids, int major) {
+    Rows rows;
+    const bool since2008 = major >= 10;
+    auto vfloat = [](double v) { return Value::ofFloat(SqlType::Float, v); };
+    auto add = [&](std::int32_t table, std::int32_t indid, int type, bool rowLocks, bool pageLocks,
+                   model::DataCompression compression, const model::Index* ix) {
+        std::vector<Value> row = {vint(table), vint(indid), vint(type), vint(rowLocks), vint(pageLocks)};
+        row.push_back(since2008 && ix && !ix->filter.empty() ? vstr(ix->filter) : Value::null(SqlType::NVarChar));
+        row.push_back(vint(since2008 ? static_cast<int>(compression) : 0));
+        const bool xml = ix && ix->kind == model::IndexKind::Xml;
+        row.push_back(xml ? vstrOrNull(ix->xmlPrimaryIndex) : Value::null(SqlType::NVarChar));
+        row.push_back(xml && !ix->xmlPrimaryIndex.empty() ? vchar(std::string(1, ix->xmlSecondaryType))
+                                                           : Value::null(SqlType::Char));
+        const bool spatial = since2008 && ix && ix->kind == model::IndexKind::Spatial;
+        const model::SpatialTessellation g = spatial ? ix->spatial : model::SpatialTessellation{};
+        row.push_back(spatial ? vstr(g.scheme) : Value::null(SqlType::NVarChar));
+        for (double v : {g.xmin, g.ymin, g.xmax, g.ymax})
+            row.push_back(spatial && g.hasBoundingBox ? vfloat(v) : Value::null(SqlType::Float));
+        for (const auto& l : g.levels) row.push_back(spatial ? vstrOrNull(l) : Value::null(SqlType::NVarChar));
+        row.push_back(spatial ? vint(g.cellsPerObject) : Value::null(SqlType::Int));
+        rows.push_back(std::move(row));
+    };
+    auto typeOf = [](const model::Index& i) {
+        switch (i.kind) {
+        case model::IndexKind::Xml: return 3;
+        case model::IndexKind::Spatial: return 4;
+        case model::IndexKind::ClusteredColumnstore: return 5;
+        case model::IndexKind::NonClusteredColumnstore: return 6;
+        default: return i.clustered ? 1 : 2;
+        }
+    };
+    for (const auto& t : db.tables) {
+        bool heap = true;
+        std::vector<std::tuple<std::int32_t, int, bool, bool, model::DataCompression, const model::Index*>> list;
+        auto key = [&](const model::KeyConstraint& k) {
+            heap = heap && !k.clustered;
+            list.emplace_back(ids.index.at(&k), k.clustered ? 1 : 2, k.allowRowLocks, k.allowPageLocks, k.compression, nullptr);
+        };
+        if (t.primaryKey) key(*t.primaryKey);
+        for (const auto& u : t.uniqueConstraints) key(u);
+        for (const auto& i : t.indexes) {
+            heap = heap && typeOf(i) != 1 && typeOf(i) != 5;
+            list.emplace_back(ids.index.at(&i), typeOf(i), i.allowRowLocks, i.allowPageLocks, i.compression, &i);
+        }
+        if (heap) add(t.id, 0, 0, true, true, t.compression, nullptr);
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        for (const auto& [indid, type, rowLocks, pageLocks, compression, ix] : list)
+            add(t.id, indid, type, rowLocks, pageLocks, compression, ix);
+    }
+    for (const auto& v : db.views)
+        for (const auto& i : v.indexes)
+            add(v.id, ids.index.at(&i), typeOf(i), i.allowRowLocks, i.allowPageLocks, i.compression, &i);
+    return rows;
+}
+
+// sys.index_columns with key_ordinal 0: INCLUDE columns and the columns of a nonclustered
+// columnstore index (is_included_column 1), the column of an XML or spatial index.
+Rows includedColumns(const Database& db, const Ids& ids) {
+    Rows rows;
+    auto add = [&](std::int32_t owner, const model::Index& i) {
+        if (keyless(i)) {
+            for (const auto& c : i.columns) rows.push_back({vint(owner), vint(ids.index.at(&i)), vstr(c.name)});
+        } else if (i.kind == model::IndexKind::Rowstore || i.kind == model::IndexKind::NonClusteredColumnstore) {
+            for (const auto& c : i.includedColumns) rows.push_back({vint(owner), vint(ids.index.at(&i)), vstr(c)});
+        }
+    };
+    for (const auto& t : db.tables)
+        for (const auto& i : t.indexes) add(t.id, i);
+    for (const auto& v : db.views)
+        for (const auto& i : v.indexes) add(v.id, i);
+    return rows;
+}
+
+// sys.computed_columns.is_persisted (2005); sys.columns is_sparse and is_column_set (2008).
+Rows columnOptions(const Database& db, int major) {
+    Rows rows;
+    for (const auto& t : db.tables)
+        for (std::size_t k = 0; k < t.columns.size(); ++k) {
+            const auto& c = t.columns[k];
+            const bool sparse = major >= 10 && c.sparse, set = major >= 10 && c.columnSet;
+            if (c.persisted || sparse || set)
+                rows.push_back({vint(t.id), vint(static_cast<std::int64_t>(k + 1)), vint(c.persisted), vint(sparse), vint(set)});
+        }
+    return rows;
+}
+
+// sys.foreign_keys (delete_referential_action, update_referential_action, is_not_trusted) and
+// sys.check_constraints (is_not_trusted), 2005 and later.
+Rows constraintState(const Database& db, const Ids& ids) {
+    Rows rows;
+    for (const auto& t : db.tables) {
+        for (const auto& f : t.foreignKeys)
+            rows.push_back({vint(ids.constraint.at(&f)), vint(static_cast<int>(f.onDelete)), vint(static_cast<int>(f.onUpdate)),
+                            vint(f.notTrusted || f.disabled)});
+        for (const auto& c : t.checks) rows.push_back({vint(ids.constraint.at(&c)), vint(0), vint(0), vint(c.notTrusted || c.disabled)});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0].integer < b[0].integer; });
+    return rows;
+}
+
+// sys.indexes.optimize_for_sequential_key = 1 (2019).
+Rows sequentialKey(const Database& db, const Ids& ids) {
+    Rows rows;
+    for (const auto& t : db.tables) {
+        if (t.primaryKey && t.primaryKey->optimizeForSequentialKey) rows.push_back({vint(t.id), vint(ids.index.at(&*t.primaryKey))});
+        for (const auto& u : t.uniqueConstraints)
+            if (u.optimizeForSequentialKey) rows.push_back({vint(t.id), vint(ids.index.at(&u))});
+        for (const auto& i : t.indexes)
+            if (i.optimizeForSequentialKey) rows.push_back({vint(t.id), vint(ids.index.at(&i))});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::tie(a[0].integer, a[1].integer) < std::tie(b[0].integer, b[1].integer);
+    });
     return rows;
 }
 
@@ -725,6 +853,11 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
         else if (tag == "fulltext") rows = fullText(*db);
         else if (tag == "fulltextcolumns") rows = fullTextColumns(*db);
         else if (tag == "tablestorage") rows = tableStorage(*db);
+        else if (tag == "indexoptions") rows = indexOptions(*db, ids, major);
+        else if (tag == "includedcolumns") rows = includedColumns(*db, ids);
+        else if (tag == "columnoptions") rows = columnOptions(*db, major);
+        else if (tag == "constraintstate") rows = constraintState(*db, ids);
+        else if (tag == "sequentialkey") rows = sequentialKey(*db, ids);
         else kindRows(tag, *db, rows);
     }
     return {columnsOf(*q, major), std::make_unique<VectorRows>(std::move(rows))};

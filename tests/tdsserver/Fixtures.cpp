@@ -106,6 +106,70 @@ Server baseServer(const std::string& version) {
     return s;
 }
 
+// What 2005 and later record of tables, indexes and constraints, each from the version that
+// has it (the catalog views: sys.indexes, sys.index_columns, sys.xml_indexes, sys.partitions,
+// sys.spatial_index_tessellations, sys.columns, sys.computed_columns, sys.foreign_keys,
+// sys.check_constraints). The XML and spatial indexes name columns of other types: the catalogue
+// round trip does not look at the types.
+void addModernTableFeatures(Database& d, int major) {
+    if (major < 9) return;
+    Table& customers = d.tables[0];
+    Table& orders = d.tables[1];
+    Table& odd = d.tables[2];
+    customers.primaryKey->padIndex = true;
+    customers.primaryKey->statisticsNoRecompute = true;
+    customers.primaryKey->allowPageLocks = false;
+    customers.uniqueConstraints[0].ignoreDupKey = true;
+    customers.indexes[0].includedColumns = {"Phone", "Balance"};
+    customers.indexes[1].allowRowLocks = false;
+    orders.columns.back().persisted = true;
+    orders.foreignKeys[0].onUpdate = ReferentialAction::SetDefault;
+    orders.foreignKeys[0].notTrusted = true;
+    for (auto& k : orders.checks) k.notTrusted = k.disabled;  // a disabled constraint is never trusted
+    Index primaryXml;
+    primaryXml.name = "PXML_Odd";
+    primaryXml.kind = IndexKind::Xml;
+    primaryXml.columns = {{"Memo", false}};
+    Index pathXml = primaryXml;
+    pathXml.name = "XML_Odd_Path";
+    pathXml.xmlPrimaryIndex = "PXML_Odd";
+    pathXml.xmlSecondaryType = 'P';
+    odd.indexes.push_back(primaryXml);
+    odd.indexes.push_back(pathXml);
+    if (major < 10) return;
+    customers.indexes[1].filter = "([RowGuid] IS NOT NULL)";
+    customers.indexes[0].compression = DataCompression::Page;
+    customers.uniqueConstraints[0].compression = DataCompression::Row;
+    customers.columns[7].sparse = true;  // LatinName
+    odd.compression = DataCompression::Row;
+    Index spatial;
+    spatial.name = "SIX_Odd";
+    spatial.kind = IndexKind::Spatial;
+    spatial.columns = {{"Picture", false}};
+    spatial.spatial.scheme = "GEOMETRY_GRID";
+    spatial.spatial.hasBoundingBox = true;
+    spatial.spatial.xmin = -10.5;
+    spatial.spatial.ymin = 0;
+    spatial.spatial.xmax = 100;
+    spatial.spatial.ymax = 250.25;
+    spatial.spatial.levels[0] = "LOW";
+    spatial.spatial.levels[1] = "MEDIUM";
+    spatial.spatial.levels[2] = "HIGH";
+    spatial.spatial.levels[3] = "MEDIUM";
+    spatial.spatial.cellsPerObject = 16;
+    odd.indexes.push_back(spatial);
+    if (major < 11) return;
+    Index columnstore;
+    columnstore.name = "NCCI_Odd";
+    columnstore.kind = IndexKind::NonClusteredColumnstore;
+    columnstore.includedColumns = {"Short", "Label"};
+    columnstore.compression = DataCompression::ColumnstoreArchive;
+    odd.indexes.push_back(columnstore);
+    if (major < 15) return;
+    orders.indexes[0].optimizeForSequentialKey = true;
+    customers.primaryKey->optimizeForSequentialKey = true;
+}
+
 std::shared_ptr<Database> sampleDatabase(int major) {
     auto db = std::make_shared<Database>();
     Database& d = *db;
@@ -444,6 +508,7 @@ std::shared_ptr<Database> sampleDatabase(int major) {
     tableFn.kind = FunctionKind::Table;
     tableFn.text = "CREATE FUNCTION dbo.fnTable () RETURNS @t TABLE (n int) AS BEGIN INSERT @t VALUES (1) RETURN END";
     d.functions.push_back(tableFn);
+    addModernTableFeatures(d, major);
     return db;
 }
 
@@ -583,6 +648,7 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version) {
 
 std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& version) {
     Server s = baseServer(version);
+    const int major = s.versionMajor;
     auto db = std::make_shared<Database>();
     db->name = "Synth";
     db->owner = "sa";
@@ -612,6 +678,17 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
         ix.name = "IX_" + t.name + "_Name";
         ix.columns = {{"Name", false}};
         t.indexes.push_back(ix);
+        // What 2005 and later add, from the version that has it.
+        if (major >= 9) {
+            t.indexes.back().includedColumns = {"Amount"};
+            t.primaryKey->allowPageLocks = false;
+        }
+        if (major >= 10) {
+            t.indexes.back().filter = "([Name] IS NOT NULL)";
+            t.indexes.back().compression = DataCompression::Page;
+            t.primaryKey->compression = DataCompression::Row;
+        }
+        if (major >= 15) t.primaryKey->optimizeForSequentialKey = true;
         if (i > 1) {
             ForeignKey fk;
             fk.name = "FK_" + t.name + "_Parent";
@@ -620,6 +697,7 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
             fk.referencedOwner = "dbo";
             fk.referencedTable = "Table" + std::to_string(i - 1);
             fk.referencedColumns = {"ID"};
+            if (major >= 9) fk.onDelete = ReferentialAction::SetNull;
             t.foreignKeys.push_back(fk);
             t.dependsOn = {10000 + i - 1};
         }

@@ -26,7 +26,8 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version = "8.00.2039
 std::shared_ptr<FixtureData> modernFixture(const std::string& version = "16.0.1000.6");
 
 // A server with a database "Synth" of `tables` similar tables (a key, four columns, an index, a
-// foreign key to the previous table), plus a view and a procedure per ten tables.
+// foreign key to the previous table), plus a view and a procedure per ten tables. From 2005 on the
+// index and keys carry the options that version records (INCLUDE, filter, compression ...).
 std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& version = "8.00.2039");
 
 // Adds to `data` a database "Bench" with one table dbo.Rows of `rows` generated rows

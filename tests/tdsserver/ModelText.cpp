@@ -69,6 +69,14 @@ void index(std::ostringstream& o, const std::string& at, const Index& i) {
     o << p << " (" << cols(i.columns) << ") clustered=" << i.clustered << " unique=" << i.unique << " ignoredup="
       << i.ignoreDupKey << " pad=" << i.padIndex << " norecompute=" << i.statisticsNoRecompute << " fill=" << i.fillFactor
       << " fg=" << i.fileGroup << "\n";
+    o << p << " kind=" << int(i.kind) << " include=";
+    for (const auto& c : i.includedColumns) o << c << ",";
+    o << " filter=" << i.filter << " locks=" << i.allowRowLocks << i.allowPageLocks << " seqkey="
+      << i.optimizeForSequentialKey << " compression=" << int(i.compression) << " xml=" << i.xmlPrimaryIndex << "/"
+      << (i.xmlSecondaryType ? std::string(1, i.xmlSecondaryType) : std::string()) << " spatial=" << i.spatial.scheme
+      << "/" << i.spatial.hasBoundingBox << "(" << i.spatial.xmin << "," << i.spatial.ymin << "," << i.spatial.xmax << ","
+      << i.spatial.ymax << ")/" << i.spatial.levels[0] << "," << i.spatial.levels[1] << "," << i.spatial.levels[2] << ","
+      << i.spatial.levels[3] << "/" << i.spatial.cellsPerObject << "\n";
     props(o, p, i.properties);
 }
 
@@ -159,7 +167,8 @@ std::string databaseText(const Database& db) {
     for (const auto& t : db.tables) {
         std::string p = "table " + t.owner + "." + t.name;
         object(o, p, t);
-        o << p << " fg=" << t.fileGroup << " textfg=" << t.textFileGroup << " rows=" << t.rowCount << "\n";
+        o << p << " fg=" << t.fileGroup << " textfg=" << t.textFileGroup << " rows=" << t.rowCount
+          << " compression=" << int(t.compression) << "\n";
         for (const auto& c : t.columns) {
             std::string q = p + " column " + c.name;
             o << q << " " << (c.dataTypeSchema.empty() ? "" : c.dataTypeSchema + ".") << c.dataType << "/" << c.baseType << "(" << c.length << "," << c.precision << "," << c.scale
@@ -167,13 +176,16 @@ std::string databaseText(const Database& db) {
             if (c.identity) o << "(" << c.identitySeed << "," << c.identityIncrement << ",nfr=" << c.identityNotForReplication << ")";
             o << " computed=" << c.computedText << " collation=" << c.collation << " rowguid=" << c.rowGuidCol
               << " default=" << c.defaultConstraintName << ":" << c.defaultConstraintText << " bound=" << c.boundDefault
-              << "/" << c.boundRule << "\n";
+              << "/" << c.boundRule << " persisted=" << c.persisted << " sparse=" << c.sparse << " set=" << c.columnSet
+              << "\n";
             props(o, q, c.properties);
         }
         auto key = [&](const KeyConstraint& k) {
             std::string q = p + (k.primaryKey ? " primary key " : " unique ") + k.name;
             o << q << " (" << cols(k.columns) << ") clustered=" << k.clustered << " fill=" << k.fillFactor << " fg="
-              << k.fileGroup << "\n";
+              << k.fileGroup << " pad=" << k.padIndex << " ignoredup=" << k.ignoreDupKey << " norecompute="
+              << k.statisticsNoRecompute << " locks=" << k.allowRowLocks << k.allowPageLocks << " seqkey="
+              << k.optimizeForSequentialKey << " compression=" << int(k.compression) << "\n";
             props(o, q, k.properties);
         };
         if (t.primaryKey) key(*t.primaryKey);
@@ -185,13 +197,13 @@ std::string databaseText(const Database& db) {
             for (const auto& c : f.referencedColumns) b += c + ",";
             o << q << " (" << a << ") -> " << f.referencedTableId << " " << f.referencedOwner << "." << f.referencedTable
               << " (" << b << ") del=" << int(f.onDelete) << " upd=" << int(f.onUpdate) << " nfr=" << f.notForReplication
-              << " disabled=" << f.disabled << "\n";
+              << " disabled=" << f.disabled << " untrusted=" << f.notTrusted << "\n";
             props(o, q, f.properties);
         }
         for (const auto& k : t.checks) {
             std::string q = p + " check " + k.name;
             o << q << " " << k.text << " column=" << k.column << " nfr=" << k.notForReplication << " disabled=" << k.disabled
-              << "\n";
+              << " untrusted=" << k.notTrusted << "\n";
             props(o, q, k.properties);
         }
         for (const auto& i : t.indexes) index(o, p, i);

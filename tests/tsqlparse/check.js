@@ -59,6 +59,33 @@ const exceptions = [
     replace: '$1DECLARE @alias_type $2',
   },
   { name: 'DENY and REVOKE', pattern: /^(\s*)(?:DENY|REVOKE)\b/gim, replace: '$1GRANT' },
+  // Table and index statements of SQL Server 2008 to 2019 that the grammar predates (sparse
+  // columns, column sets, OPTIMIZE_FOR_SEQUENTIAL_KEY, XML, spatial and columnstore indexes);
+  // each is rewritten into the plain form the grammar knows, the rest of the statement checked.
+  { name: 'SPARSE and COLUMN_SET columns', pattern: /\s+(?:SPARSE\b|COLUMN_SET\s+FOR\s+ALL_SPARSE_COLUMNS\b)/gi, replace: '' },
+  {
+    name: 'OPTIMIZE_FOR_SEQUENTIAL_KEY',
+    pattern: /\s+WITH\s*\(\s*OPTIMIZE_FOR_SEQUENTIAL_KEY\s*=\s*(?:ON|OFF)\s*\)|,\s*OPTIMIZE_FOR_SEQUENTIAL_KEY\s*=\s*(?:ON|OFF)\b|\bOPTIMIZE_FOR_SEQUENTIAL_KEY\s*=\s*(?:ON|OFF)\s*,\s*/gi,
+    replace: '',
+  },
+  {
+    name: 'XML indexes',
+    pattern: new RegExp(String.raw`\bCREATE\s+(?:PRIMARY\s+)?XML\s+INDEX\b|\s+USING\s+XML\s+INDEX\s+${bracketed}\s+FOR\s+(?:VALUE|PATH|PROPERTY)\b`, 'gi'),
+    replace: (m) => (/^\s*CREATE/i.test(m) ? 'CREATE INDEX' : ''),
+  },
+  {
+    name: 'spatial indexes',
+    pattern: /\bCREATE\s+SPATIAL\s+INDEX\b|\s+USING\s+GEO(?:METRY|GRAPHY)_(?:AUTO_)?GRID\b|\b(?:BOUNDING_BOX|GRIDS)\s*=\s*\([^)]*\)\s*,?\s*|\bCELLS_PER_OBJECT\s*=\s*\d+\s*,?\s*/gi,
+    replace: (m) => (/^\s*CREATE/i.test(m) ? 'CREATE INDEX' : ''),
+  },
+  {
+    name: 'columnstore indexes',
+    pattern: new RegExp(String.raw`\b(CREATE\s+CLUSTERED)\s+COLUMNSTORE\s+(INDEX\s+${bracketed}\s+ON\s+(?:${bracketed}\.)?${bracketed})|\bNONCLUSTERED\s+COLUMNSTORE\s+INDEX\b|,?\s*DATA_COMPRESSION\s*=\s*COLUMNSTORE(?:_ARCHIVE)?`, 'gi'),
+    replace: (m, create, index) => (create ? `${create} ${index} ([columnstore])` : /^NONCLUSTERED/i.test(m) ? 'NONCLUSTERED INDEX' : ''),
+  },
+  { name: 'WITH without options', pattern: /\s+WITH\s*\(\s*\)/gi, replace: '' },
+  { name: 'FILLFACTOR in a parenthesised WITH', pattern: /([(,]\s*)FILLFACTOR(\s*=\s*\d+)/gi, replace: '$1FILL_FACTOR$2' },
+  { name: 'bracketed (max) types', pattern: /(\[(?:n?varchar|varbinary)\])\s*\(max\)/gi, replace: '$1 (8000)' },
   { name: 'GRANT UPDATE and GRANT DELETE', pattern: /^(\s*GRANT\s+)(?:UPDATE|DELETE)\b/gim, replace: '$1INSERT' },
   // Statements of SQL Server 2005 to 2022 the grammar predates. A whole statement is matched
   // strictly, clause by clause in the order the scripter writes them, so that a malformed one
