@@ -337,6 +337,9 @@ struct Sequence : SchemaObject {
     bool cycling = false;
     bool cached = true;
     int cacheSize = 0;  // 0 with cached: the server's default size
+    // The last value handed out, where the source's sequence stands; empty: never used, or not
+    // known. A script restarts the new sequence after it, so that copied keys do not recur.
+    std::string lastValue;
 
     friend bool operator==(const Sequence&, const Sequence&) = default;
 };

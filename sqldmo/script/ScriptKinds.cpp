@@ -1,6 +1,8 @@
 // Emitters for the kinds outside the seven (sequences, synonyms, table types, XML schema
 // collections, partition functions and schemes) and for the notes of what a script leaves out.
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "sqldmo/script/Quoting.h"
 #include "sqldmo/script/ScriptBuilder.h"
@@ -89,6 +91,71 @@ bool isTypeText(std::string_view s) {
     };
     return digits(inside.substr(0, comma)) && (comma == std::string_view::npos || digits(inside.substr(comma + 1)));
 }
+
+// A whole number as its decimal digits, exactly: sequence values reach decimal(38,0), beyond
+// any machine integer and beyond what a double holds exactly.
+struct WholeNumber {
+    bool negative = false;
+    std::string digits;  // no leading zeros; "0" for zero, which is never negative
+};
+
+std::optional<WholeNumber> wholeNumber(std::string_view s) {
+    WholeNumber n;
+    if (!s.empty() && s[0] == '-') n.negative = true, s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9') return std::nullopt;
+    while (s.size() > 1 && s[0] == '0') s.remove_prefix(1);
+    n.digits = std::string(s);
+    if (n.digits == "0") n.negative = false;
+    return n;
+}
+
+int compareDigits(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+}
+
+int compare(const WholeNumber& a, const WholeNumber& b) {
+    if (a.negative != b.negative) return a.negative ? -1 : 1;
+    const int c = compareDigits(a.digits, b.digits);
+    return a.negative ? -c : c;
+}
+
+WholeNumber add(const WholeNumber& a, const WholeNumber& b) {
+    WholeNumber r;
+    std::string out;
+    if (a.negative == b.negative) {
+        int carry = 0;
+        for (std::size_t i = 0; i < std::max(a.digits.size(), b.digits.size()) || carry; ++i) {
+            int d = carry;
+            if (i < a.digits.size()) d += a.digits[a.digits.size() - 1 - i] - '0';
+            if (i < b.digits.size()) d += b.digits[b.digits.size() - 1 - i] - '0';
+            out += static_cast<char>('0' + d % 10);
+            carry = d / 10;
+        }
+        r.negative = a.negative;
+    } else {
+        // The larger magnitude less the smaller, with the larger one's sign.
+        const bool aLarger = compareDigits(a.digits, b.digits) >= 0;
+        const std::string& big = aLarger ? a.digits : b.digits;
+        const std::string& small = aLarger ? b.digits : a.digits;
+        int borrow = 0;
+        for (std::size_t i = 0; i < big.size(); ++i) {
+            int d = big[big.size() - 1 - i] - '0' - borrow;
+            if (i < small.size()) d -= small[small.size() - 1 - i] - '0';
+            borrow = d < 0;
+            out += static_cast<char>('0' + (d + 10) % 10);
+        }
+        r.negative = aLarger ? a.negative : b.negative;
+    }
+    while (out.size() > 1 && out.back() == '0') out.pop_back();
+    r.digits.assign(out.rbegin(), out.rend());
+    if (r.digits == "0") r.negative = false;
+    return r;
+}
+
+std::string text(const WholeNumber& n) { return (n.negative ? "-" : "") + n.digits; }
 
 std::string_view pluralOf(ObjectKind kind) {
     switch (kind) {
@@ -212,6 +279,7 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
     }
     e.header = tt;
     std::string statement, missing;  // the CREATE, and the test that the object is not there
+    bool block = false;               // the statement is more than one: guarded as a block
     // A definition that cannot be what a catalogue holds is said, not written.
     auto unreadable = [&](Entry&& entry, std::string_view why) {
         entry.header.clear();
@@ -238,6 +306,27 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
             statement += !q.cached ? "\tNO CACHE" : q.cacheSize > 0 ? "\tCACHE " + std::to_string(q.cacheSize) : "\tCACHE";
             statement += nl_;
             missing = "OBJECT_ID(" + quote::unicode(on) + ", N'SO') IS NULL";
+            if (q.lastValue.empty()) break;
+            // A sequence that has handed out values goes on after the last of them in its copy:
+            // the copied rows hold those values, and NEXT VALUE FOR must not give them again.
+            const auto last = wholeNumber(q.lastValue), step = wholeNumber(q.increment);
+            const auto least = wholeNumber(q.minimumValue), most = wholeNumber(q.maximumValue);
+            if (!last || !step || (!q.minimumValue.empty() && !least) || (!q.maximumValue.empty() && !most))
+                return unreadable(std::move(e), "its last value, step or limits are not whole numbers");
+            const bool rising = !step->negative;
+            std::optional<WholeNumber> next = add(*last, *step);
+            // Past its limit a cycling sequence begins again at the other one; an empty limit
+            // is its type's own, which the catalogue always names.
+            const auto& limit = rising ? most : least;
+            if (limit && (rising ? compare(*next, *limit) > 0 : compare(*next, *limit) < 0))
+                next = q.cycling ? (rising ? least : most) : std::nullopt;
+            if (next) {
+                statement += "ALTER SEQUENCE " + on + " RESTART WITH " + text(*next) + nl_;
+                block = true;
+            } else {
+                notScripted(e, tt, "the position of " + tt + ", which has handed out its last value (" + text(*last) +
+                                       ") and does not cycle: the new sequence starts at its START WITH value");
+            }
             break;
         }
         case ObjectKind::Synonym: {
@@ -291,7 +380,8 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
         default: return;
     }
     // With Drops on the script runs again over what it made: the object is kept where it is.
-    e.batches.push_back(sw_.drops ? "IF " + missing + nl_ + statement : statement);
+    if (sw_.drops) statement = "IF " + missing + nl_ + (block ? "BEGIN" + nl_ + statement + "END" + nl_ : statement);
+    e.batches.push_back(std::move(statement));
     EntryId id = addCreate(std::move(e));
     createEntry_[&o] = id;
     if (!o.owner.empty()) needOwner(id, o.owner);

@@ -100,7 +100,9 @@ inline constexpr std::int64_t kTableTypeKind = 0x40000000;
 // Added in format version 2 (a version-1 file has none of them, and reads as holding none):
 // the kinds outside the seven, partitioning, typed xml columns and the features no script
 // reproduces. `partitioning.target`: T the table, K a key (ordinal as in key_constraints), I an
-// index. `not_scripted.oid` 0 is the database.
+// index. `not_scripted.oid` 0 is the database. `sequence_positions` (the last value a sequence
+// handed out, keyed by its position in `sequences`; no row: never used) came later within
+// version 2: a file without it reads as its sequences never used.
 inline constexpr const char* kKindsSchema = R"sql(
 CREATE TABLE sequences(db INTEGER, position INTEGER, id INTEGER, owner TEXT, name TEXT, data_type TEXT,
   precision INTEGER, scale INTEGER, start_value TEXT, increment TEXT, minimum_value TEXT, maximum_value TEXT,
@@ -123,6 +125,8 @@ CREATE TABLE xml_columns(db INTEGER, oid INTEGER, ordinal INTEGER, collection TE
   PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
 CREATE TABLE not_scripted(db INTEGER, oid INTEGER, position INTEGER, what TEXT,
   PRIMARY KEY(db, oid, position)) WITHOUT ROWID;
+CREATE TABLE sequence_positions(db INTEGER, position INTEGER, last_value TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
 )sql";
 
 // What 2005 and later add to a database's security, in tables of their own: a file written

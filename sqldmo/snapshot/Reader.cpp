@@ -610,6 +610,15 @@ private:
                 q.cacheSize = s.integer32(12);
             }
         }
+        if (hasTable(c_, "sequence_positions")) {
+            auto s = query("SELECT position, last_value FROM sequence_positions WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                const std::int64_t at = s.integer(0);
+                if (at < 0 || at >= static_cast<std::int64_t>(db_->sequences.size()))
+                    damaged(c_, "a sequence position names no sequence");
+                db_->sequences[static_cast<std::size_t>(at)].lastValue.assign(s.textView(1));
+            }
+        }
         {
             auto s = query("SELECT id, owner, name, base_object FROM synonyms WHERE db = ? ORDER BY position");
             while (s.step()) {

@@ -483,6 +483,9 @@ private:
                 b(static_cast<std::int64_t>(i))(q.id)(q.owner)(q.name)(q.dataType)(q.precision)(q.scale)(q.startValue)(
                     q.increment)(q.minimumValue)(q.maximumValue)(q.cycling)(q.cached)(q.cacheSize);
             });
+            if (!q.lastValue.empty())
+                run("INSERT INTO sequence_positions VALUES (?, ?, ?)",
+                    [&](Binder& b) { b(static_cast<std::int64_t>(i))(q.lastValue); });
         }
         for (std::size_t i = 0; i < db.synonyms.size(); ++i) {
             const auto& y = db.synonyms[i];

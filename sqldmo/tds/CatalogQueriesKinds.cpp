@@ -11,6 +11,7 @@
 //   |   .partition_ordinal, sys.assemblies                    |                                |
 //   | sys.table_types (type_table_object_id)                  | 2008 (10)                      |
 //   | sys.sequences                                           | 2012 (11)                      |
+//   | sys.sequences.last_used_value                           | 2017 (14)                      |
 //   | sys.tables.is_memory_optimized, sys.table_types         | 2014 (12)                      |
 //   |   .is_memory_optimized                                  |                                |
 //   | sys.tables.temporal_type / history_table_id,            | 2016 (13)                      |
@@ -106,20 +107,29 @@ bool runsOn(const CatalogQuery& query, int versionMajor) {
 void appendKindQueries(std::vector<CatalogQuery>& q) {
     // sys.sequences (2012 and later). minimum_value and maximum_value hold the type's limits
     // when none was given; cache_size is NULL for NO CACHE and for CACHE without a size.
+    // lastvalue, where the sequence stands: from 2017 last_used_value, the last value NEXT VALUE
+    // FOR gave (NULL when never used); before it current_value, the last value given out or the
+    // START WITH value when never used. The two cannot be told apart there, so a sequence never
+    // used reads as used once: its copy skips one number, where the other way round a copied key
+    // would be handed out again.
     {
+        const std::string head =
+            "SELECT s.object_id AS id, OWNER(s.schema_id) AS owner, s.name, TYPE_NAME(s.user_type_id) AS typename,"
+            " CONVERT(int, s.[precision]) AS prec, CONVERT(int, s.scale) AS scale,"
+            " CONVERT(nvarchar(40), s.start_value) AS startvalue, CONVERT(nvarchar(40), s.increment) AS increment,"
+            " CONVERT(nvarchar(40), s.minimum_value) AS minvalue, CONVERT(nvarchar(40), s.maximum_value) AS maxvalue,"
+            " CONVERT(int, s.is_cycling) AS iscycling, CONVERT(int, s.is_cached) AS iscached, s.cache_size AS cachesize,";
+        const std::string tail = " FROM sys.sequences s ORDER BY s.object_id";
         CatalogQuery s{"sequences",
                        {{"id", T::Int}, {"owner", T::NVarChar, 128}, {"name", T::NVarChar, 128},
                         {"typename", T::NVarChar, 128}, {"prec", T::Int}, {"scale", T::Int},
                         {"startvalue", T::NVarChar, 40}, {"increment", T::NVarChar, 40}, {"minvalue", T::NVarChar, 40},
-                        {"maxvalue", T::NVarChar, 40}, {"iscycling", T::Int}, {"iscached", T::Int}, {"cachesize", T::Int}},
-                       "SELECT s.object_id AS id, OWNER(s.schema_id) AS owner, s.name, TYPE_NAME(s.user_type_id) AS typename,"
-                       " CONVERT(int, s.[precision]) AS prec, CONVERT(int, s.scale) AS scale,"
-                       " CONVERT(nvarchar(40), s.start_value) AS startvalue, CONVERT(nvarchar(40), s.increment) AS increment,"
-                       " CONVERT(nvarchar(40), s.minimum_value) AS minvalue, CONVERT(nvarchar(40), s.maximum_value) AS maxvalue,"
-                       " CONVERT(int, s.is_cycling) AS iscycling, CONVERT(int, s.is_cached) AS iscached, s.cache_size AS cachesize"
-                       " FROM sys.sequences s ORDER BY s.object_id",
+                        {"maxvalue", T::NVarChar, 40}, {"iscycling", T::Int}, {"iscached", T::Int}, {"cachesize", T::Int},
+                        {"lastvalue", T::NVarChar, 40}},
+                       head + " CONVERT(nvarchar(40), s.current_value) AS lastvalue" + tail,
                        {}, {}};
         queryVersionsOf(s.tag).firstMajor = 11;
+        queryVersionsOf(s.tag).later = {{14, head + " CONVERT(nvarchar(40), s.last_used_value) AS lastvalue" + tail}};
         q.push_back(std::move(s));
     }
     // The tables whose defaults and checks call NEXT VALUE FOR a sequence: the dependencies

@@ -204,6 +204,7 @@ void readKinds(TdsConnection& c, Database& db) {
             s.cycling = flag(at("iscycling"));
             s.cached = flag(at("iscached"));
             s.cacheSize = static_cast<int>(num(at("cachesize")));
+            s.lastValue = str(at("lastvalue"));
             db.sequences.push_back(std::move(s));
         }
     }

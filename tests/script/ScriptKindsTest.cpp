@@ -165,6 +165,77 @@ TEST(ScriptKinds, SequenceOptions) {
     }
 }
 
+// A sequence that has handed out values is restarted after the last of them, so that the copied
+// rows' keys are not given again; past its limit it cycles, or the script says it cannot follow.
+TEST(ScriptKinds, SequenceGoesOnWhereTheSourceStands) {
+    const std::string nines38(38, '9');
+    struct Case {
+        const char* what;
+        std::function<void(model::Sequence&)> change;
+        std::string after;  // what follows the CREATE in its batch
+        bool noted = false;
+    };
+    const std::vector<Case> cases = {
+        {"never used", [](model::Sequence&) {}, ""},
+        {"used", [](model::Sequence& q) { q.lastValue = "1230"; }, "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 1240\n"},
+        {"last before the maximum", [](model::Sequence& q) { q.lastValue = "999989"; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 999999\n"},
+        {"at the maximum", [](model::Sequence& q) { q.lastValue = "999995"; }, "", true},
+        {"at the maximum, cycling", [](model::Sequence& q) { q.lastValue = "999995", q.cycling = true; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 1000\n"},
+        {"falling", [](model::Sequence& q) { q.increment = "-10", q.lastValue = "1010"; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 1000\n"},
+        {"falling past the minimum", [](model::Sequence& q) { q.increment = "-10", q.lastValue = "1005"; }, "", true},
+        {"falling past the minimum, cycling", [](model::Sequence& q) { q.increment = "-10", q.lastValue = "1005", q.cycling = true; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 999999\n"},
+        {"through zero upwards", [](model::Sequence& q) { q.minimumValue = "-100", q.lastValue = "-5"; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 5\n"},
+        {"through zero downwards", [](model::Sequence& q) { q.minimumValue = "-100", q.increment = "-10", q.lastValue = "5"; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH -5\n"},
+        {"bigint limits", [](model::Sequence& q) {
+             q.minimumValue = "-9223372036854775808", q.maximumValue = "9223372036854775807", q.increment = "1";
+             q.lastValue = "9223372036854775806"; }, "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 9223372036854775807\n"},
+        {"bigint maximum, cycling", [](model::Sequence& q) {
+             q.minimumValue = "-9223372036854775808", q.maximumValue = "9223372036854775807", q.increment = "1";
+             q.lastValue = "9223372036854775807", q.cycling = true; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH -9223372036854775808\n"},
+        {"decimal(38,0) carry", [&](model::Sequence& q) {
+             q.dataType = "decimal", q.precision = 38, q.minimumValue = "-" + nines38, q.maximumValue = nines38;
+             q.increment = "1", q.lastValue = std::string(37, '9'); },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 1" + std::string(37, '0') + "\n"},
+        {"decimal(38,0) maximum", [&](model::Sequence& q) {
+             q.dataType = "decimal", q.precision = 38, q.minimumValue = "-" + nines38, q.maximumValue = nines38;
+             q.increment = "1", q.lastValue = nines38; }, "", true},
+        {"decimal(38,0) minimum, falling", [&](model::Sequence& q) {
+             q.dataType = "decimal", q.precision = 38, q.minimumValue = "-" + nines38, q.maximumValue = nines38;
+             q.increment = "-1", q.lastValue = "-" + std::string(37, '9') + "8"; },
+         "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH -" + nines38 + "\n"},
+    };
+    for (const auto& c : cases) {
+        auto db = harbourLike();
+        c.change(db->sequences[0]);
+        Notes notes;
+        const std::string s = run(db, {{"Berths", model::ObjectType::UserTable, "ops"}}, kCreate, false, &notes);
+        const auto create = s.find("CREATE SEQUENCE [ops].[BerthNumbers]");
+        ASSERT_NE(create, std::string::npos) << c.what << "\n" << s;
+        const auto cache = s.find("\tCACHE 20\n", create) + 10;
+        EXPECT_EQ(s.substr(cache, s.find("GO\n", cache) - cache), c.after) << c.what;
+        const std::string note = "Not scripted: the position of Sequence [ops].[BerthNumbers], which has handed out its last value (" +
+                                 db->sequences[0].lastValue + ") and does not cycle: the new sequence starts at its START WITH value.";
+        EXPECT_EQ(s.find("-- " + note + "\nCREATE SEQUENCE") != std::string::npos, c.noted) << c.what << "\n" << s;
+        bool told = false;
+        for (const auto& m : notes.messages) told = told || m.rfind(note.substr(0, note.size() - 1), 0) == 0;
+        EXPECT_EQ(told, c.noted) << c.what;
+    }
+    // Made only where missing, the sequence is restarted only where it was made.
+    auto db = harbourLike();
+    db->sequences[0].lastValue = "1230";
+    const std::string s = run(db, {{"Berths", model::ObjectType::UserTable, "ops"}}, kCreate | f::Drops);
+    once(s, "IF OBJECT_ID(N'[ops].[BerthNumbers]', N'SO') IS NULL\nBEGIN\nCREATE SEQUENCE [ops].[BerthNumbers] AS [bigint]\n"
+            "\tSTART WITH 1000\n\tINCREMENT BY 10\n\tMINVALUE 1000\n\tMAXVALUE 999999\n\tNO CYCLE\n\tCACHE 20\n"
+            "ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 1240\nEND\nGO\n");
+}
+
 // With Dependent objects on they come through the dependencies, in dependency order and
 // without notes; with Drops on they are made only where missing and never dropped.
 TEST(ScriptKinds, DependencyOrderAndDrops) {
@@ -237,6 +308,8 @@ TEST(ScriptKinds, DefinitionsThatCannotComeFromACatalogueAreNotWritten) {
         {"unclosed bracket", [](model::Database& db) { db.synonyms[0].baseObject = "[ops].[Berths"; },
          {"vwQuays", model::ObjectType::View, "dbo"}},
         {"sequence start", [](model::Database& db) { db.sequences[0].startValue = "1 DROP TABLE x"; },
+         {"Berths", model::ObjectType::UserTable, "ops"}},
+        {"sequence last value", [](model::Database& db) { db.sequences[0].lastValue = "1 DROP TABLE x"; },
          {"Berths", model::ObjectType::UserTable, "ops"}},
         {"boundary", [](model::Database& db) { db.partitionFunctions[0].boundaries[1] = "'a') DROP TABLE x --'"; },
          {"Calls", model::ObjectType::UserTable, "ops"}},

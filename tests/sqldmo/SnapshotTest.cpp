@@ -511,6 +511,8 @@ TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
     q.id = 900, q.owner = "dbo", q.name = "Numbers", q.dataType = "decimal", q.precision = 12, q.startValue = "-5";
     q.increment = "5", q.minimumValue = "-5", q.cycling = true, q.cached = false;
     db.sequences.push_back(q);
+    q.id = 902, q.name = "Used", q.lastValue = "-99999999999999999999999999999999999998";
+    db.sequences.push_back(q);
     model::Synonym y;
     y.id = 901, y.owner = "dbo", y.name = "Elsewhere", y.baseObject = "[Other].[dbo].[T]";
     db.synonyms.push_back(y);
@@ -551,6 +553,12 @@ TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
     const auto read = snapshot::readSnapshot(path);
     expectSameServer(withRowCounts(server, 0), read);
     EXPECT_EQ(read.databases.front()->tableTypes, db.tableTypes);
+    // A file written before sequences kept where they stand reads as their never being used.
+    const auto unplaced = editedCopy(dir, path, "unplaced.snapshot", "DROP TABLE sequence_positions;");
+    const auto sequences = snapshot::readSnapshot(unplaced).databases.front()->sequences;
+    ASSERT_EQ(sequences.size(), 2u);
+    EXPECT_EQ(sequences[1].name, "Used");
+    EXPECT_EQ(sequences[1].lastValue, "");
 
     // Version 1: the same file without the tables version 2 added.
     const auto plain = dir.file("plain.snapshot");
@@ -559,6 +567,6 @@ TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
                                 "DROP TABLE sequences; DROP TABLE synonyms; DROP TABLE xml_schema_collections; "
                                 "DROP TABLE partition_functions; DROP TABLE partition_boundaries; DROP TABLE partition_schemes; "
                                 "DROP TABLE partition_file_groups; DROP TABLE partitioning; DROP TABLE xml_columns; "
-                                "DROP TABLE not_scripted; PRAGMA user_version = 1;");
+                                "DROP TABLE not_scripted; DROP TABLE sequence_positions; PRAGMA user_version = 1;");
     expectSameServer(withRowCounts(fixtures::everyField(), 0), snapshot::readSnapshot(old));
 }

@@ -251,6 +251,48 @@ TEST(SnapshotOverTds, OlderServersAreAskedOnlyForTheirViews) {
     }
 }
 
+// Where a sequence stands: from 2017 on last_used_value, NULL until it is used; before it
+// current_value, which shows the START WITH value until then, so a never used sequence reads as
+// used once and its copy restarts one step on.
+TEST(SnapshotOverTds, SequencesAreReadWhereTheyStand) {
+    struct Case {
+        const char* version;
+        std::string used, unused;  // lastValue read of a used and of a never used sequence
+        const char* unusedRestart;    // the ALTER of the never used one, if any
+    };
+    const Case cases[] = {{"11.0.7001", "123", "20190001", "ALTER SEQUENCE [billing].[InvoiceNumbers] RESTART WITH 20190002\n"},
+                          {"13.0.5026", "123", "20190001", "ALTER SEQUENCE [billing].[InvoiceNumbers] RESTART WITH 20190002\n"},
+                          {"14.0.3000", "123", "", nullptr},
+                          {"16.0.1000", "123", "", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto server = sample::harbourServer();
+        server.versionString = c.version;
+        server.versionMajor = std::atoi(c.version);
+        auto& source = *server.databases.front();
+        ASSERT_EQ(source.sequences.size(), 2u);
+        source.sequences[0].lastValue = "123";
+        Running run(std::make_shared<FixtureData>(server));
+        auto live = run.open();
+        auto got = live->database("Harbour");
+        ASSERT_EQ(got->sequences.size(), 2u);
+        EXPECT_EQ(got->sequences[0].lastValue, c.used);
+        EXPECT_EQ(got->sequences[1].lastValue, c.unused);
+
+        model::Server read = server;
+        read.databases = {std::make_shared<model::Database>(*got)};
+        script::TransferSettings settings;
+        settings.scriptType = script::flags::PrimaryObject | script::flags::OwnerQualify;
+        settings.objects = {{"Berths", model::ObjectType::UserTable, "ops"}, {"Invoices", model::ObjectType::UserTable, "billing"}};
+        script::ScriptOptions options;
+        options.newline = "\n";
+        const std::string s = script::scriptTransfer(read, *read.databases[0], settings, options, nullptr);
+        EXPECT_NE(s.find("ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 124\n"), std::string::npos) << s;
+        EXPECT_EQ(s.find("ALTER SEQUENCE [billing].[InvoiceNumbers]") != std::string::npos, c.unusedRestart != nullptr) << s;
+        if (c.unusedRestart) EXPECT_NE(s.find(c.unusedRestart), std::string::npos) << s;
+    }
+}
+
 // The catalogue of a 2019 database costs the same queries whatever the number of its
 // sequences, synonyms, table types and partition functions.
 TEST(SnapshotOverTds, LaterKindsCostTheSameQueriesWhateverTheirNumber) {

@@ -858,7 +858,7 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
         else if (tag == "columnoptions") rows = columnOptions(*db, major);
         else if (tag == "constraintstate") rows = constraintState(*db, ids);
         else if (tag == "sequentialkey") rows = sequentialKey(*db, ids);
-        else kindRows(tag, *db, rows);
+        else kindRows(tag, *db, major, rows);
     }
     return {columnsOf(*q, major), std::make_unique<VectorRows>(std::move(rows))};
 }

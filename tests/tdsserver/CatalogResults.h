@@ -23,8 +23,10 @@ ResultSet catalogResult(const std::string& tag, const sqldmo::model::Server& ser
                         CatalogCache& cache);
 
 // The rows of the catalogue queries of the kinds outside the seven and of what no script
-// reproduces (CatalogResultsKinds.cpp); false for another tag.
-bool kindRows(const std::string& tag, const sqldmo::model::Database& db, std::vector<std::vector<sqldmo::Value>>& rows);
+// reproduces (CatalogResultsKinds.cpp), as a server of major version `major` answers them;
+// false for another tag.
+bool kindRows(const std::string& tag, const sqldmo::model::Database& db, int major,
+              std::vector<std::vector<sqldmo::Value>>& rows);
 
 // The rows of the "resultcolumns" query for one table (none when `table` is null).
 ResultSet tableColumnsResult(const sqldmo::model::Table* table, int versionMajor);

@@ -45,13 +45,17 @@ std::int64_t maxLength(const model::Column& c) {
     }
 }
 
-// sys.sequences (2012 and later).
-Rows sequences(const Database& db) {
+// sys.sequences (2012 and later). Where the sequence stands: last_used_value (2017 and later)
+// is NULL until NEXT VALUE FOR has given a value; current_value, asked before 2017, is the
+// START WITH value until then.
+Rows sequences(const Database& db, int major) {
     Rows rows;
-    for (const auto& q : db.sequences)
+    for (const auto& q : db.sequences) {
+        const Value last = major >= 14 ? vstrOrNull(q.lastValue) : vstr(q.lastValue.empty() ? q.startValue : q.lastValue);
         rows.push_back({vint(q.id), vstr(q.owner), vstr(q.name), vstr(q.dataType), vint(q.precision), vint(q.scale),
                         vstr(q.startValue), vstr(q.increment), vstrOrNull(q.minimumValue), vstrOrNull(q.maximumValue),
-                        vint(q.cycling), vint(q.cached), q.cached && q.cacheSize > 0 ? vint(q.cacheSize) : vnull()});
+                        vint(q.cycling), vint(q.cached), q.cached && q.cacheSize > 0 ? vint(q.cacheSize) : vnull(), last});
+    }
     return rows;
 }
 
@@ -278,8 +282,8 @@ Rows notScripted(const Database& db) {
 
 }  // namespace
 
-bool kindRows(const std::string& tag, const Database& db, std::vector<std::vector<Value>>& rows) {
-    if (tag == "sequences") rows = sequences(db);
+bool kindRows(const std::string& tag, const Database& db, int major, std::vector<std::vector<Value>>& rows) {
+    if (tag == "sequences") rows = sequences(db, major);
     else if (tag == "sequenceuses") rows = sequenceUses(db);
     else if (tag == "synonyms") rows = synonyms(db);
     else if (tag == "tabletypes") rows = tableTypes(db);

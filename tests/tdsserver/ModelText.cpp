@@ -126,7 +126,7 @@ std::string kindsText(const Database& db) {
     for (const auto& q : db.sequences)
         o << "sequence " << q.id << " " << q.owner << "." << q.name << " " << q.dataType << "(" << q.precision << ","
           << q.scale << ") start=" << q.startValue << " by=" << q.increment << " min=" << q.minimumValue
-          << " max=" << q.maximumValue << " cycle=" << q.cycling << " cached=" << q.cached << " cache=" << q.cacheSize << "\n";
+          << " max=" << q.maximumValue << " cycle=" << q.cycling << " cached=" << q.cached << " cache=" << q.cacheSize << " last=" << q.lastValue << "\n";
     for (const auto& y : db.synonyms) o << "synonym " << y.id << " " << y.owner << "." << y.name << " for " << y.baseObject << "\n";
     for (const auto& t : db.tableTypes) {
         const std::string p = "table type " + std::to_string(t.id) + " " + t.owner + "." + t.name;
