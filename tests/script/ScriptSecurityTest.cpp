@@ -252,6 +252,7 @@ TEST(ScriptSecurity, ALoginListCutShortIsAnnounced) {
         std::vector<std::string> seen;
         void statusMessage(std::string_view m) override { seen.emplace_back(m); }
         void percentComplete(std::string_view, std::int32_t) override {}
+        void note(const script::ScriptNote& n) override { seen.push_back(n.message()); }
     };
     for (bool complete : {true, false}) {
         SCOPED_TRACE(complete);

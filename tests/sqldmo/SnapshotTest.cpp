@@ -139,7 +139,7 @@ TEST(Snapshot, ModernTableFeaturesRoundTripAndVersion1FilesStillOpen) {
     const auto old = dir.file("old.snapshot");
     snapshot::writeSnapshot(old, fixtures::everyField());
     sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(old.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(old.c_str(), &handle, SQLITE_OPEN_READWRITE, snapshot::detail::resealingVfs()), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(handle,
                            "DROP TABLE index_options; DROP TABLE index_included; DROP TABLE column_options; "
                            "DROP TABLE untrusted_constraints; DROP TABLE table_options; PRAGMA user_version = 1;",

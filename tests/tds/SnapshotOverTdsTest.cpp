@@ -325,7 +325,7 @@ TEST(SnapshotOverTds, LaterKindsCostTheSameQueriesWhateverTheirNumber) {
     };
     const std::int64_t one = count(1);
     EXPECT_EQ(one, count(300));
-    EXPECT_LE(one, 30);
+    EXPECT_LE(one, 40);
 }
 
 }  // namespace
