@@ -328,4 +328,17 @@ TEST(SnapshotIntegrity, TheModelsChecksNameWhatIsWrong) {
         c.spoil(*it);
         EXPECT_NE(model::catalogueProblem(db).find(c.expected), std::string::npos) << model::catalogueProblem(db);
     }
+    // A clustered columnstore index has no key columns at all; a nonclustered one names its
+    // columns as included ones, which must exist.
+    model::Database db = good;
+    model::Table& t = db.tables.front();
+    model::Index whole;
+    whole.name = "CCI_Whole", whole.kind = model::IndexKind::ClusteredColumnstore;
+    t.indexes.push_back(whole);
+    EXPECT_EQ(model::catalogueProblem(db), "");
+    model::Index part;
+    part.name = "NCCI_Part", part.kind = model::IndexKind::NonClusteredColumnstore, part.includedColumns = {"Nope"};
+    t.indexes.push_back(part);
+    EXPECT_NE(model::catalogueProblem(db).find("index [NCCI_Part] on a missing column"), std::string::npos)
+        << model::catalogueProblem(db);
 }
