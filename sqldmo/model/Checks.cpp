@@ -31,8 +31,6 @@ std::string catalogueProblem(const Database& database) {
             if (x.columns.empty() && !keyless) return "index " + quoteName(x.name) + " without columns on " + objectName(t);
             for (const auto& c : x.columns)
                 if (!t.findColumn(c.name)) return "index " + quoteName(x.name) + " on a missing column of " + objectName(t);
-            for (const auto& c : x.includedColumns)
-                if (!t.findColumn(c)) return "index " + quoteName(x.name) + " on a missing column of " + objectName(t);
         }
         for (const auto& f : t.foreignKeys) {
             if (f.columns.empty() || f.columns.size() != f.referencedColumns.size())

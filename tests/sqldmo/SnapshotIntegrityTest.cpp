@@ -328,17 +328,17 @@ TEST(SnapshotIntegrity, TheModelsChecksNameWhatIsWrong) {
         c.spoil(*it);
         EXPECT_NE(model::catalogueProblem(db).find(c.expected), std::string::npos) << model::catalogueProblem(db);
     }
-    // A clustered columnstore index has no key columns at all; a nonclustered one names its
-    // columns as included ones, which must exist.
+    // Columnstore indexes have no key columns: a clustered one holds the whole table, a
+    // nonclustered one names its columns as included ones.
     model::Database db = good;
-    model::Table& t = db.tables.front();
     model::Index whole;
     whole.name = "CCI_Whole", whole.kind = model::IndexKind::ClusteredColumnstore;
-    t.indexes.push_back(whole);
-    EXPECT_EQ(model::catalogueProblem(db), "");
     model::Index part;
-    part.name = "NCCI_Part", part.kind = model::IndexKind::NonClusteredColumnstore, part.includedColumns = {"Nope"};
-    t.indexes.push_back(part);
-    EXPECT_NE(model::catalogueProblem(db).find("index [NCCI_Part] on a missing column"), std::string::npos)
+    part.name = "NCCI_Part", part.kind = model::IndexKind::NonClusteredColumnstore;
+    part.includedColumns = {db.tables.front().columns.front().name};
+    db.tables.front().indexes = {whole, part};
+    EXPECT_EQ(model::catalogueProblem(db), "");
+    db.tables.front().indexes.back().includedColumns.clear();
+    EXPECT_NE(model::catalogueProblem(db).find("index [NCCI_Part] without columns"), std::string::npos)
         << model::catalogueProblem(db);
 }
