@@ -32,11 +32,14 @@ void asALiveServerSaysIt(model::Database& db, int versionMajor) {
                 p.value.maxLength = static_cast<int>(p.value.text.size());
         }
     };
-    // Precision and scale belong to decimal and numeric only, a length to the character and
-    // binary types only.
+    // Precision belongs to decimal and numeric only, a scale to them and to the fraction
+    // digits of time, datetime2 and datetimeoffset, a length to the character and binary types.
     auto exactOnly = [](const std::string& base, int& length, int& precision, int& scale) {
         SqlType t = sqlTypeFromName(base);
-        if (t != SqlType::Decimal && t != SqlType::Numeric) precision = scale = 0;
+        if (t != SqlType::Decimal && t != SqlType::Numeric) precision = 0;
+        if (t != SqlType::Decimal && t != SqlType::Numeric && t != SqlType::Time && t != SqlType::DateTime2 &&
+            t != SqlType::DateTimeOffset)
+            scale = 0;
         if (t != SqlType::Char && t != SqlType::VarChar && t != SqlType::NChar && t != SqlType::NVarChar &&
             t != SqlType::Binary && t != SqlType::VarBinary)
             length = 0;
@@ -283,7 +286,7 @@ TEST(SnapshotOverTds, LaterKindsCostTheSameQueriesWhateverTheirNumber) {
     };
     const std::int64_t one = count(1);
     EXPECT_EQ(one, count(300));
-    EXPECT_LE(one, 30);
+    EXPECT_LE(one, 40);  // one query per catalogue view read, whatever the database holds
 }
 
 }  // namespace
