@@ -221,7 +221,13 @@ TEST(SnapshotOverTds, TheHarbourScriptsTheSameFromItsSnapshotAndOverTds) {
     for (const char* kind : {"CREATE SEQUENCE [ops].[BerthNumbers]", "CREATE SYNONYM [dbo].[Quays]", "CREATE TYPE [ops].[CallList]",
                              "CREATE XML SCHEMA COLLECTION [ops].[ManifestSchema]", "CREATE PARTITION FUNCTION [pfCallYear]",
                              "CREATE PARTITION SCHEME [psCallYear]", ") ON [psCallYear] ([Arrived])",
-                             "[xml] (CONTENT [ops].[ManifestSchema])", "-- Not scripted: system-versioned temporal table"})
+                             "[xml] (CONTENT [ops].[ManifestSchema])", "-- Not scripted: system-versioned temporal table",
+                             "CREATE SCHEMA [billing] AUTHORIZATION [Accountants]", "GRANT SELECT ON SCHEMA::[ops] TO [Pilots]",
+                             "[Registered] [datetimeoffset] (7) NULL", "[DeckArea] AS ([LengthM]*[BeamM]) PERSISTED",
+                             "[IceClass] [varchar] (10) SPARSE NULL", "([Imo]) WHERE ([Imo] IS NOT NULL)",
+                             "INCLUDE ([Imo], [HomeBerth])", "DATA_COMPRESSION = PAGE", "CREATE CLUSTERED COLUMNSTORE INDEX [CCI_Tides]",
+                             "CREATE PRIMARY XML INDEX [PXML_Cargo_Manifest]", "USING GEOGRAPHY_GRID",
+                             "ON DELETE SET NULL ON UPDATE SET DEFAULT"})
         EXPECT_NE(b.find(kind), std::string::npos) << kind;
     fs::remove_all(dir);
 }
