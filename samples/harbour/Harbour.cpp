@@ -1,8 +1,11 @@
 // The modern sample: a small harbour on SQL Server 2019. Ships call at berths, their cargo is
-// declared in typed XML manifests, calls are billed, and calls are partitioned by year. It
-// holds the kinds of SQL Server 2005 and later a script must bring along: a sequence behind a
-// default, a synonym under a view, a table type a procedure takes, an XML schema collection, a
-// partition function and scheme. It is written so that more can be added beside each part.
+// declared in typed XML manifests, calls are billed, calls are partitioned by year and tide
+// readings are kept in a columnstore. It holds what SQL Server 2005 and later add to a
+// database: schemas owned by a user and by a role, a user without a login, schema and
+// database permissions; a sequence behind a default, a synonym under a view, a table type a
+// procedure takes, an XML schema collection, a partition function and scheme; the date, time,
+// xml, CLR and (max) types, sparse and persisted computed columns; filtered, INCLUDE,
+// compressed, columnstore, XML and spatial indexes; SET NULL and SET DEFAULT foreign keys.
 #include <stdexcept>
 
 #include "samples/bookshop/SampleBuilder.h"
@@ -16,10 +19,65 @@ namespace {
 
 IndexColumn asc(const char* name) { return {name, false}; }
 
+// time, datetime2 and datetimeoffset carry their fraction digits as the scale.
+Col fraction(const char* name, const char* type, int digits) { return Col(name, type).precision(0, digits); }
+
 Table& tableNamed(Database& db, const std::string& owner, const std::string& name) {
     for (auto& t : db.tables)
         if (t.owner == owner && t.name == name) return t;
     throw std::runtime_error("the harbour sample has no table " + owner + "." + name);
+}
+
+Column& columnNamed(Table& t, const std::string& name) {
+    for (auto& c : t.columns)
+        if (c.name == name) return c;
+    throw std::runtime_error("the harbour sample has no column " + t.name + "." + name);
+}
+
+ForeignKey& foreignKeyNamed(Table& t, const std::string& name) {
+    for (auto& f : t.foreignKeys)
+        if (f.name == name) return f;
+    throw std::runtime_error("the harbour sample has no foreign key " + name);
+}
+
+Index primaryXml(const char* name, const char* column) {
+    Index x;
+    x.name = name, x.kind = IndexKind::Xml, x.columns = {asc(column)};
+    return x;
+}
+
+Index filteredUnique(const char* name, const char* column, const char* filter) {
+    Index x;
+    x.name = name, x.unique = true, x.columns = {asc(column)}, x.filter = filter;
+    return x;
+}
+
+Index including(const char* name, std::vector<IndexColumn> keys, std::vector<std::string> included) {
+    Index x;
+    x.name = name, x.columns = std::move(keys), x.includedColumns = std::move(included);
+    return x;
+}
+
+Index pageCompressed(const char* name, std::vector<IndexColumn> keys) {
+    Index x;
+    x.name = name, x.columns = std::move(keys), x.compression = DataCompression::Page, x.fillFactor = 90;
+    return x;
+}
+
+Index geographyGrid(const char* name, const char* column) {
+    Index x;
+    x.name = name, x.kind = IndexKind::Spatial, x.columns = {asc(column)};
+    x.spatial.scheme = "GEOGRAPHY_GRID";
+    for (auto& level : x.spatial.levels) level = "MEDIUM";
+    x.spatial.cellsPerObject = 16;
+    return x;
+}
+
+Index clusteredColumnstore(const char* name) {
+    Index x;
+    x.name = name, x.clustered = true, x.kind = IndexKind::ClusteredColumnstore;
+    x.compression = DataCompression::Columnstore;
+    return x;
 }
 
 // Kinds outside the seven, added before the objects that use them name them.
@@ -95,10 +153,12 @@ void describeOperations(Catalog& c) {
              Col("Arrived", "datetime").notNull(),
              Col("BerthNo", "int").notNull(),
              Col("Ship", "nvarchar", 100).notNull(),
-             Col("Departed", "datetime")})
+             Col("Departed", "datetime"),
+             Col("ShipId", "int")})
         .describe("Every visit of a ship, partitioned by the year it arrived.")
         .primaryKey("PK_Calls", {asc("CallId"), asc("Arrived")})
-        .foreignKey("FK_Calls_Berths", {"BerthNo"}, "ops.Berths", {"BerthNo"});
+        .foreignKey("FK_Calls_Berths", {"BerthNo"}, "ops.Berths", {"BerthNo"})
+        .foreignKey("FK_Calls_Ships", {"ShipId"}, "ops.Ships", {"ShipId"});
 
     c.table("ops", "Cargo",
             {Col("CallId", "int").notNull(),
@@ -106,7 +166,42 @@ void describeOperations(Catalog& c) {
              Col("Manifest", "xml")})
         .describe("What a call brought, as declared in its manifest.")
         .primaryKey("PK_Cargo", {asc("CallId"), asc("Arrived")})
-        .foreignKey("FK_Cargo_Calls", {"CallId", "Arrived"}, "ops.Calls", {"CallId", "Arrived"}, true);
+        .foreignKey("FK_Cargo_Calls", {"CallId", "Arrived"}, "ops.Calls", {"CallId", "Arrived"}, true)
+        .index(primaryXml("PXML_Cargo_Manifest", "Manifest"));
+
+    c.table("ops", "Ships",
+            {Col("ShipId", "int").notNull(),
+             Col("Name", "nvarchar", 100).notNull(),
+             Col("LocalName", "varchar", 100).collate("Latin1_General_100_CI_AS_SC_UTF8"),
+             Col("Imo", "char", 7),
+             Col("HomeBerth", "int"),
+             Col("Commissioned", "date"),
+             fraction("Registered", "datetimeoffset", 7),
+             Col("LengthM", "decimal").precision(6, 2).notNull(),
+             Col("BeamM", "decimal").precision(5, 2).notNull(),
+             Col("DeckArea", "decimal").precision(12, 4).computed("([LengthM]*[BeamM])"),
+             Col("Position", "geography"),
+             Col("Fleet", "hierarchyid"),
+             Col("Photo", "varbinary", -1),
+             Col("Remarks", "varchar", -1),
+             Col("IceClass", "varchar", 10)})
+        .describe("The ships that call, with their name in their own script and their place in the fleet.")
+        .primaryKey("PK_Ships", {asc("ShipId")})
+        .foreignKey("FK_Ships_Berths", {"HomeBerth"}, "ops.Berths", {"BerthNo"})
+        .index(filteredUnique("UX_Ships_Imo", "Imo", "([Imo] IS NOT NULL)"))
+        .index(including("IX_Ships_Name", {asc("Name")}, {"Imo", "HomeBerth"}))
+        .index(geographyGrid("SIX_Ships_Position", "Position"));
+
+    // Tide readings pile up by the million and are only ever summed: a clustered columnstore.
+    c.table("ops", "Tides",
+            {Col("BerthNo", "int").notNull(),
+             Col("Day", "date").notNull(),
+             fraction("HighWater", "time", 3),
+             fraction("Measured", "datetime2", 0).notNull(),
+             fraction("Logged", "datetime2", 7),
+             Col("LevelM", "decimal").precision(5, 2)})
+        .describe("Water levels at each berth.")
+        .index(clusteredColumnstore("CCI_Tides"));
 }
 
 void describeBilling(Catalog& c) {
@@ -119,6 +214,7 @@ void describeBilling(Catalog& c) {
              Col("Issued", "datetime").notNull().byDefault("DF_Invoices_Issued", "(getdate())")})
         .primaryKey("PK_Invoices", {asc("InvoiceNo")})
         .foreignKey("FK_Invoices_Calls", {"CallId", "Arrived"}, "ops.Calls", {"CallId", "Arrived"})
+        .index(pageCompressed("IX_Invoices_Calls", {asc("CallId"), asc("Arrived")}))
         .uses({"billing.InvoiceNumbers"})
         .grant("SELECT", "Accountants");
 
@@ -154,6 +250,42 @@ SELECT NEXT VALUE FOR billing.InvoiceNumbers AS Peek;
 )").uses({"billing.InvoiceNumbers", "billing.Invoices"});
 }
 
+// Who may do what: ops belongs to the harbourmaster, billing to the Accountants role; the
+// ledger clerk is a user without a login, working through the role.
+void describePrincipals(Database& db) {
+    using A = Permission::Action;
+    auto user = [](const char* name, const char* login, bool system, const char* type, int authentication,
+                   const char* defaultSchema) {
+        User u(name, login, system);
+        u.principalType = type, u.authenticationType = authentication, u.defaultSchema = defaultSchema;
+        return u;
+    };
+    db.users = {user("dbo", "HARBOUR\\master", true, "U", 3, "dbo"),
+                user("guest", "", true, "S", 0, "guest"),
+                user("INFORMATION_SCHEMA", "", true, "S", 0, ""),
+                user("sys", "", true, "S", 0, ""),
+                user("harbourmaster", "harbourmaster", false, "S", 1, "ops"),
+                user("pilot", "pilot", false, "S", 1, "ops"),
+                user("ledger", "", false, "S", 0, "billing")};
+    Role pilots("Pilots", false, false, {"pilot", "harbourmaster"});
+    pilots.owner = "harbourmaster";
+    Role accountants("Accountants", false, false, {"ledger"});
+    accountants.owner = "dbo";
+    db.roles = {{"public", false, true, {}}, {"db_owner", false, true, {"dbo"}}, pilots, accountants};
+    db.schemas = {{"dbo", "dbo", true, {}},
+                  {"guest", "guest", true, {}},
+                  {"INFORMATION_SCHEMA", "INFORMATION_SCHEMA", true, {}},
+                  {"sys", "sys", true, {}},
+                  {"ops", "harbourmaster", false, {{A::Grant, "SELECT", "Pilots", "", false}}},
+                  {"billing", "Accountants", false,
+                   {{A::Grant, "EXECUTE", "Accountants", "", false}, {A::Deny, "DELETE", "Pilots", "", false}}}};
+    db.permissions = {{A::Grant, "CONNECT", "harbourmaster", "", false},
+                      {A::Grant, "CONNECT", "pilot", "", false},
+                      {A::Grant, "CONNECT", "ledger", "", false},
+                      {A::Grant, "SHOWPLAN", "Pilots", "", false},
+                      {A::Grant, "VIEW DEFINITION", "Accountants", "", false}};
+}
+
 }  // namespace
 
 Server harbourServer() {
@@ -176,21 +308,19 @@ Server harbourServer() {
     calls.partitioning = {"psCallYear", "Arrived"};
     calls.primaryKey->partitioning = {"psCallYear", "Arrived"};
     Table& cargo = tableNamed(*result, "ops", "Cargo");
-    cargo.columns[2].xmlSchemaCollection = "ops.ManifestSchema";
+    columnNamed(cargo, "Manifest").xmlSchemaCollection = "ops.ManifestSchema";
     tableNamed(*result, "billing", "Tariffs").notScripted = {
         "system-versioned temporal table (history in [billing].[TariffsHistory])"};
+    Table& ships = tableNamed(*result, "ops", "Ships");
+    columnNamed(ships, "DeckArea").persisted = true;
+    columnNamed(ships, "IceClass").sparse = true;
+    // A ship whose berth goes keeps its call records; one whose berth is renumbered falls back
+    // to the column's default (NULL, as it has none).
+    foreignKeyNamed(ships, "FK_Ships_Berths").onDelete = ReferentialAction::SetNull;
+    foreignKeyNamed(ships, "FK_Ships_Berths").onUpdate = ReferentialAction::SetDefault;
+    foreignKeyNamed(calls, "FK_Calls_Ships").onDelete = ReferentialAction::SetNull;
 
-    result->users = {{"dbo", "HARBOUR\\master", true},
-                     {"guest", "", true},
-                     {"INFORMATION_SCHEMA", "", true},
-                     {"sys", "", true},
-                     {"harbourmaster", "harbourmaster", false},
-                     {"pilot", "pilot", false},
-                     {"ledger", "", false}};
-    result->roles = {{"public", false, true, {}},
-                     {"db_owner", false, true, {"dbo"}},
-                     {"Pilots", false, false, {"pilot", "harbourmaster"}},
-                     {"Accountants", false, false, {"ledger"}}};
+    describePrincipals(*result);
 
     Server s;
     s.name = "HARBOUR";

@@ -24,7 +24,11 @@ std::string catalogueProblem(const Database& database) {
         for (const auto& k : t.uniqueConstraints)
             if (auto problem = keyProblem(t, k); !problem.empty()) return problem;
         for (const auto& x : t.indexes) {
-            if (x.columns.empty()) return "index " + quoteName(x.name) + " without columns on " + objectName(t);
+            // A clustered columnstore index holds the whole table and has no key; a nonclustered
+            // one lists its columns as included ones.
+            const bool keyless = x.kind == IndexKind::ClusteredColumnstore ||
+                                 (x.kind == IndexKind::NonClusteredColumnstore && !x.includedColumns.empty());
+            if (x.columns.empty() && !keyless) return "index " + quoteName(x.name) + " without columns on " + objectName(t);
             for (const auto& c : x.columns)
                 if (!t.findColumn(c.name)) return "index " + quoteName(x.name) + " on a missing column of " + objectName(t);
         }

@@ -328,4 +328,17 @@ TEST(SnapshotIntegrity, TheModelsChecksNameWhatIsWrong) {
         c.spoil(*it);
         EXPECT_NE(model::catalogueProblem(db).find(c.expected), std::string::npos) << model::catalogueProblem(db);
     }
+    // Columnstore indexes have no key columns: a clustered one holds the whole table, a
+    // nonclustered one names its columns as included ones.
+    model::Database db = good;
+    model::Index whole;
+    whole.name = "CCI_Whole", whole.kind = model::IndexKind::ClusteredColumnstore;
+    model::Index part;
+    part.name = "NCCI_Part", part.kind = model::IndexKind::NonClusteredColumnstore;
+    part.includedColumns = {db.tables.front().columns.front().name};
+    db.tables.front().indexes = {whole, part};
+    EXPECT_EQ(model::catalogueProblem(db), "");
+    db.tables.front().indexes.back().includedColumns.clear();
+    EXPECT_NE(model::catalogueProblem(db).find("index [NCCI_Part] without columns"), std::string::npos)
+        << model::catalogueProblem(db);
 }

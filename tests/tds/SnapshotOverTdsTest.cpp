@@ -32,11 +32,14 @@ void asALiveServerSaysIt(model::Database& db, int versionMajor) {
                 p.value.maxLength = static_cast<int>(p.value.text.size());
         }
     };
-    // Precision and scale belong to decimal and numeric only, a length to the character and
-    // binary types only.
+    // Precision belongs to decimal and numeric only, a scale to them and to the fraction
+    // digits of time, datetime2 and datetimeoffset, a length to the character and binary types.
     auto exactOnly = [](const std::string& base, int& length, int& precision, int& scale) {
         SqlType t = sqlTypeFromName(base);
-        if (t != SqlType::Decimal && t != SqlType::Numeric) precision = scale = 0;
+        if (t != SqlType::Decimal && t != SqlType::Numeric) precision = 0;
+        if (t != SqlType::Decimal && t != SqlType::Numeric && t != SqlType::Time && t != SqlType::DateTime2 &&
+            t != SqlType::DateTimeOffset)
+            scale = 0;
         if (t != SqlType::Char && t != SqlType::VarChar && t != SqlType::NChar && t != SqlType::NVarChar &&
             t != SqlType::Binary && t != SqlType::VarBinary)
             length = 0;
@@ -218,7 +221,13 @@ TEST(SnapshotOverTds, TheHarbourScriptsTheSameFromItsSnapshotAndOverTds) {
     for (const char* kind : {"CREATE SEQUENCE [ops].[BerthNumbers]", "CREATE SYNONYM [dbo].[Quays]", "CREATE TYPE [ops].[CallList]",
                              "CREATE XML SCHEMA COLLECTION [ops].[ManifestSchema]", "CREATE PARTITION FUNCTION [pfCallYear]",
                              "CREATE PARTITION SCHEME [psCallYear]", ") ON [psCallYear] ([Arrived])",
-                             "[xml] (CONTENT [ops].[ManifestSchema])", "-- Not scripted: system-versioned temporal table"})
+                             "[xml] (CONTENT [ops].[ManifestSchema])", "-- Not scripted: system-versioned temporal table",
+                             "CREATE SCHEMA [billing] AUTHORIZATION [Accountants]", "GRANT SELECT ON SCHEMA::[ops] TO [Pilots]",
+                             "[Registered] [datetimeoffset] (7) NULL", "[DeckArea] AS ([LengthM]*[BeamM]) PERSISTED",
+                             "[IceClass] [varchar] (10) SPARSE NULL", "([Imo]) WHERE ([Imo] IS NOT NULL)",
+                             "INCLUDE ([Imo], [HomeBerth])", "DATA_COMPRESSION = PAGE", "CREATE CLUSTERED COLUMNSTORE INDEX [CCI_Tides]",
+                             "CREATE PRIMARY XML INDEX [PXML_Cargo_Manifest]", "USING GEOGRAPHY_GRID",
+                             "ON DELETE SET NULL ON UPDATE SET DEFAULT"})
         EXPECT_NE(b.find(kind), std::string::npos) << kind;
     fs::remove_all(dir);
 }
@@ -325,7 +334,7 @@ TEST(SnapshotOverTds, LaterKindsCostTheSameQueriesWhateverTheirNumber) {
     };
     const std::int64_t one = count(1);
     EXPECT_EQ(one, count(300));
-    EXPECT_LE(one, 40);
+    EXPECT_LE(one, 40);  // one query per catalogue view read, whatever the database holds
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ const exceptions = [
   { name: 'CREATE DEFAULT', pattern: /^((?:\s|--[^\n]*\n)*)CREATE\s+DEFAULT\s+[\s\S]+?\s+AS\s+/i, replace: '$1SELECT ' },
   { name: 'ALTER TABLE ... WITH NOCHECK ADD', pattern: /\bWITH\s+NOCHECK\s+ADD\b/gi, replace: 'ADD' },
   { name: 'ALTER TABLE ... NOCHECK CONSTRAINT', pattern: /\bNOCHECK\s+CONSTRAINT\b/gi, replace: 'CHECK CONSTRAINT' },
+  // ALTER TABLE t WITH CHECK CHECK CONSTRAINT c checks the rows again; the grammar knows the
+  // WITH form for ADD only.
+  { name: 'ALTER TABLE ... WITH CHECK CHECK CONSTRAINT', pattern: /\bWITH\s+CHECK\s+(CHECK\s+CONSTRAINT)\b/gi, replace: '$1' },
   { name: 'ALTER TABLE ... CHECK CONSTRAINT ALL', pattern: /\b(CHECK\s+CONSTRAINT)\s+ALL\b/gi, replace: '$1 [ALL]' },
   { name: 'ALTER TABLE ... ENABLE / DISABLE TRIGGER ALL', pattern: /\b((?:EN|DIS)ABLE\s+TRIGGER)\s+ALL\b/gi, replace: '$1 [ALL]' },
   {
