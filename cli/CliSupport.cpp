@@ -10,28 +10,98 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 namespace tavil::cli {
 
+namespace {
+
+int g_stdoutError = 0;       // errno of the first failed write to standard output
+bool g_stdoutClosed = false;  // descriptor 1 was closed when the program started
+
+void noteStdoutError(int error)
+{
+    if (g_stdoutError == 0) g_stdoutError = error != 0 ? error : EIO;
+}
+
+}  // namespace
+
 bool printBytes(std::FILE* stream, const QByteArray& bytes)
 {
     const std::size_t n = static_cast<std::size_t>(bytes.size());
+    errno = 0;
     const bool written = std::fwrite(bytes.constData(), 1, n, stream) == n;
-    return std::fflush(stream) == 0 && written;
+    if (!written && stream == stdout) noteStdoutError(errno);
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    if (!flushed && stream == stdout) noteStdoutError(errno);
+    return flushed && written;
+}
+
+void guardStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Standard output gets a descriptor open for reading only, so that its writes fail;
+        // lost messages on a closed standard error cannot be helped.
+        const int flags = fd == 2 ? O_WRONLY : O_RDONLY;
+        const int held = ::open("/dev/null", flags | O_CLOEXEC);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+        if (fd == 1) g_stdoutClosed = true;
+    }
+}
+
+QString standardOutputFailure()
+{
+    if (g_stdoutError == 0) return QString();
+    const QString reason = g_stdoutClosed && g_stdoutError == EBADF ? QStringLiteral("it is closed")
+                                                                    : QString::fromLocal8Bit(std::strerror(g_stdoutError));
+    return QStringLiteral("Unable to write to standard output: %1.").arg(reason);
+}
+
+int finishStandardOutput(const QString& command, int code)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0) noteStdoutError(errno);
+    if (std::ferror(stdout)) noteStdoutError(EIO);
+    if (g_stdoutError == 0 || code != kExitOk) return code;
+    const QString prefix = command.isEmpty() ? QStringLiteral("tavilc: ") : QStringLiteral("tavilc: %1: ").arg(command);
+    print(stderr, prefix + standardOutputFailure() + QLatin1Char('\n'));
+    return kExitFailed;
 }
 
 bool print(std::FILE* stream, const QString& text) { return printBytes(stream, text.toUtf8()); }
 
+namespace {
+
+// A line of a message that quotes something huge (a name read from a file) keeps its start and
+// its end: the reader learns what went wrong without a screenful of the name.
+QString clipped(const QString& line)
+{
+    constexpr qsizetype kHead = 300, kTail = 60;
+    if (line.size() <= kHead + kTail + 40) return line;
+    return line.left(kHead) + QStringLiteral(" [... %1 characters left out ...] ").arg(line.size() - kHead - kTail)
+         + line.right(kTail);
+}
+
+}  // namespace
+
 void printError(const char* command, const QString& message, const QString& details)
 {
-    QString text = QStringLiteral("tavilc: %1: %2\n").arg(QString::fromUtf8(command), message);
+    QString text = QStringLiteral("tavilc: %1: ").arg(QString::fromUtf8(command));
+    for (const QString& line : message.split(QLatin1Char('\n'))) text += clipped(line) + QLatin1Char('\n');
     for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+        text += QStringLiteral("  ") + clipped(line) + QLatin1Char('\n');
     print(stderr, text);
 }
 
@@ -148,6 +218,29 @@ void TerminalProgress::finish()
 {
     if (enabled_ && drawn_) print(stderr, QStringLiteral("\n"));
     drawn_ = false;
+}
+
+bool ScriptNotes::take(const QString& message)
+{
+    if (message.startsWith(QLatin1String("Not scripted: "))) {
+        lines_ << QStringLiteral("warning: ") + message;
+        ++warnings_;
+        return true;
+    }
+    if (message.startsWith(QLatin1String("Also scripted: "))) {
+        lines_ << QStringLiteral("note: ") + message;
+        return true;
+    }
+    return false;
+}
+
+void ScriptNotes::print(const char* command) const
+{
+    for (const QString& line : lines_) printError(command, line);
+    if (warnings_ > 0)
+        printError(command, warnings_ == 1 ? QStringLiteral("1 warning: the script leaves out a feature of the source.")
+                                           : QStringLiteral("%1 warnings: the script leaves out features of the source.")
+                                                 .arg(warnings_));
 }
 
 // ---- passwords and names -----------------------------------------------------------------------

@@ -17,9 +17,21 @@ class TCmdFile;
 
 namespace tavil::cli {
 
-// Writes text to a stream as UTF-8 and flushes it. False when the stream failed.
+// Writes text to a stream as UTF-8 and flushes it. False when the stream failed; a failure of
+// standard output is also remembered for finishStandardOutput.
 bool print(std::FILE* stream, const QString& text);
 bool printBytes(std::FILE* stream, const QByteArray& bytes);
+
+// Makes sure descriptors 0 to 2 are open before anything opens a file, so that no file (a
+// snapshot, a settings file) becomes standard output by taking a free number. A closed standard
+// output is held by a descriptor that refuses writes: writing to it then fails and is reported.
+void guardStandardStreams();
+// "Unable to write to standard output: <reason>." for the first failure so far; empty when
+// every write succeeded.
+QString standardOutputFailure();
+// The exit code of a run that ended with `code`: flushes standard output and turns a success
+// whose output was lost into a failure, with the reason on stderr ("tavilc: <command>: ...").
+int finishStandardOutput(const QString& command, int code);
 
 // "tavilc: <command>: <message>" on stderr, and the details indented below it when there are any.
 void printError(const char* command, const QString& message, const QString& details = QString());
@@ -73,6 +85,21 @@ private:
     bool drawn_ = false;
     int percent_ = 0;
     QString message_;
+};
+
+// The notes a script run sends among its messages: "Not scripted: ..." (a warning, counted) and
+// "Also scripted: ..." (a note). take() keeps them, print() writes them to stderr once progress
+// is finished, as "tavilc: <command>: warning: ..." lines and a count.
+class ScriptNotes {
+public:
+    // True when the message is a note (kept); false for progress.
+    bool take(const QString& message);
+    int warnings() const { return warnings_; }
+    void print(const char* command) const;
+
+private:
+    QStringList lines_;
+    int warnings_ = 0;
 };
 
 // The password of a login: from a prompt without echo when stdin is a terminal, otherwise the

@@ -20,7 +20,8 @@ const char kHelp[] =
     "(a file is replaced only when the whole script is there; a device or FIFO is written in\n"
     "place) or to standard output. A snapshot server named with a relative path\n"
     "(\"file:shop.snapshot\") is found beside the command file. Progress goes to standard\n"
-    "error when it is a terminal. SIGINT or SIGTERM stops the run and leaves no output file.\n"
+    "error when it is a terminal; what the script leaves out of the source goes there always,\n"
+    "as warnings. SIGINT or SIGTERM stops the run and leaves no output file.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.sql  write the script to this file (\"-\" for standard output)\n"
@@ -89,10 +90,14 @@ int RunGenerate(const QStringList& arguments)
             std::erase_if(data.RowFilters, [&](const TDBRowFilter& r) { return r.Table.compare(f.Table, Qt::CaseInsensitive) == 0; });
             data.RowFilters.push_back(f);
         }
+        ScriptNotes notes;
+        {
         TerminalProgress progress;
         progress.message(QStringLiteral("Generating script. Please wait..."));
         auto percent = [&progress](int p) { progress.percent(p); };
-        auto message = [&progress](const QString& m) { progress.message(m); };
+        auto message = [&progress, &notes](const QString& m) {
+            if (!notes.take(m)) progress.message(m);
+        };
         if (toStdout) {
             GenerateTo(
                 *file,
@@ -105,6 +110,8 @@ int RunGenerate(const QStringList& arguments)
         }
         progress.percent(100);
         progress.message(QStringLiteral("Script generation succeeded."));
+        }
+        notes.print("generate");
         return kExitOk;
     } catch (const std::exception& e) {
         printError("generate", e);

@@ -83,7 +83,7 @@ int RunList(const QStringList& arguments)
                 text += name + QLatin1Char('\t') + owner + QLatin1Char('\n');
         }
         if (!print(stdout, text)) {
-            printError("list", QStringLiteral("Unable to write to standard output."));
+            printError("list", standardOutputFailure());
             return kExitFailed;
         }
         return kExitOk;

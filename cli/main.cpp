@@ -1,4 +1,5 @@
 // tavilc: the program's headless front end. `tavilc <command> [arguments]`.
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 
 #include "app/runs/TOutputFile.h"
@@ -46,13 +47,6 @@ QString usage()
     return text;
 }
 
-void print(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 }  // namespace
 
 bool registerCommand(const Command& command)
@@ -94,11 +88,18 @@ int run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    tavil::cli::guardStandardStreams();
     // Before anything is written: a signal that ends tavilc leaves no temporary file behind.
     tavil::InstallExitCleanup();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavilc"));
     // An installed tavilc registers the scripting component for this user on first use.
     tavil::EnsureComponentRegistered();
-    return tavil::cli::run(QCoreApplication::arguments().mid(1));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const int code = tavil::cli::run(arguments);
+    // Output that could not be written is a failure, whatever the command made of it.
+    QString command;
+    for (const tavil::cli::Command& c : tavil::cli::commands())
+        if (!arguments.isEmpty() && arguments.first() == QLatin1String(c.name)) command = arguments.first();
+    return tavil::cli::finishStandardOutput(command, code);
 }

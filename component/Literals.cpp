@@ -86,6 +86,78 @@ void appendDateTimeText(ScriptBuffer& out, const sqldmo::DateTimeValue& dt) {
     out.append('\'');
 }
 
+[[noreturn]] void noExactLiteral(const Value& v, const std::string& why) {
+    throw ComError(status::InvalidArgument, kComponentSource,
+                   "The " + std::string(sqldmo::sqlTypeName(v.type)) + " value has no exact T-SQL literal: " + why + ".");
+}
+
+// date 'yyyy-mm-dd', time(n) 'hh:mm:ss.f', datetime2(n) 'yyyy-mm-ddThh:mm:ss.f',
+// datetimeoffset(n) the same with '+hh:mm': forms every server reads alike whatever its
+// language and DATEFORMAT. The fraction has exactly `scale` digits.
+void appendDateTime2008(ScriptBuffer& out, SqlType type, const Value& v) {
+    const sqldmo::DateTimeValue& dt = v.dateTime;
+    const int scale = v.scale;
+    if (type != SqlType::Date && (scale < 0 || scale > 7)) noExactLiteral(v, "its scale " + std::to_string(scale) + " is not 0 to 7");
+    if (type != SqlType::Time && (dt.year < 1 || dt.year > 9999 || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31))
+        noExactLiteral(v, "its date is outside 0001-01-01 to 9999-12-31");
+    if (type != SqlType::Date && (dt.hour < 0 || dt.hour > 23 || dt.minute < 0 || dt.minute > 59 || dt.second < 0 ||
+                                  dt.second > 59 || dt.fraction < 0 || dt.fraction > 9999999))
+        noExactLiteral(v, "its time of day is out of range");
+    int divisor = 1;
+    for (int k = scale; k < 7; ++k) divisor *= 10;
+    if (type != SqlType::Date && dt.fraction % divisor != 0)
+        noExactLiteral(v, "its fraction has more digits than its scale " + std::to_string(scale));
+    if (type == SqlType::DateTimeOffset && (dt.offsetMinutes < -840 || dt.offsetMinutes > 840))
+        noExactLiteral(v, "its offset is beyond 14 hours");
+    out.append('\'');
+    if (type != SqlType::Time) {
+        append2(out, dt.year / 100);
+        append2(out, dt.year % 100);
+        out.append('-');
+        append2(out, dt.month);
+        out.append('-');
+        append2(out, dt.day);
+        if (type == SqlType::Date) {
+            out.append('\'');
+            return;
+        }
+        out.append('T');
+    }
+    append2(out, dt.hour);
+    out.append(':');
+    append2(out, dt.minute);
+    out.append(':');
+    append2(out, dt.second);
+    if (scale > 0) {
+        char digits[8];
+        int f = dt.fraction / divisor;
+        for (int k = scale - 1; k >= 0; --k, f /= 10) digits[k] = static_cast<char>('0' + f % 10);
+        out.append('.');
+        out.append(std::string_view(digits, static_cast<std::size_t>(scale)));
+    }
+    if (type == SqlType::DateTimeOffset) {
+        const int m = dt.offsetMinutes < 0 ? -dt.offsetMinutes : dt.offsetMinutes;
+        out.append(dt.offsetMinutes < 0 ? '-' : '+');
+        append2(out, m / 60);
+        out.append(':');
+        append2(out, m % 60);
+    }
+    out.append('\'');
+}
+
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// The type a date/time value of the 2008 family reads back as: date, time(n) ...
+std::string dateTimeTypeText(SqlType t, int scale) {
+    std::string s(sqldmo::sqlTypeName(t));
+    if (t != SqlType::Date) s += "(" + std::to_string(scale) + ")";
+    return s;
+}
+
 void appendHex(ScriptBuffer& out, const std::string& bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     char* p = out.tail(2 + bytes.size() * 2);
@@ -184,7 +256,10 @@ void appendPieces(ScriptBuffer& out, std::string_view text, bool unicode, bool s
             std::size_t length = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
             // Scripts are stored and shown with CR LF line ends, so a lone CR or LF inside a value
             // would come back as CR LF: it is written as CHAR(13) / CHAR(10) to survive exactly.
-            if ((length == 1 && splitLoneBreaks) || readsAsToolCommand(text, i + length)) {
+            // A backslash right before a line break inside a literal joins the lines (both
+            // vanish): the break is written outside the quotes then.
+            if ((length == 1 && splitLoneBreaks) || readsAsToolCommand(text, i + length) ||
+                (i > 0 && text[i - 1] == '\\')) {
                 for (std::size_t k = 0; k < length; ++k) special(text[i + k]);
             } else {
                 openRun();
@@ -226,8 +301,14 @@ bool needsPieces(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\0' || (c == '$' && i + 1 < text.size() && text[i + 1] == '(')) return true;
-        if ((c == '\r' || c == '\n') && readsAsToolCommand(text, i + 1)) return true;
+        if ((c == '\r' || c == '\n') && (readsAsToolCommand(text, i + 1) || (i > 0 && text[i - 1] == '\\'))) return true;
     }
+    return false;
+}
+
+bool hasEscapedBreak(std::string_view text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((text[i] == '\r' || text[i] == '\n') && text[i - 1] == '\\') return true;
     return false;
 }
 
@@ -250,8 +331,21 @@ LiteralForm appendString(ScriptBuffer& out, std::string_view text, bool unicode,
     }
     // Older servers cannot hold the value in any expression; a single literal can, and the
     // statement around it is then run through EXEC, whose text can be joined at any length.
+    // The server reads that text again, where a backslash before a line break would join the
+    // lines: such a value has no exact form here.
+    if (hasEscapedBreak(text))
+        throw ComError(status::InvalidArgument, kComponentSource,
+                       "A character value longer than 8000 bytes with a backslash before a line break cannot be "
+                       "written exactly for this server version.");
     appendWhole(out, text, unicode);
     return LiteralForm::ThroughExec;
+}
+
+bool isPlainWord(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
 }
 
 std::size_t utf8Characters(std::string_view text) {
@@ -316,13 +410,31 @@ LiteralForm appendVariant(ScriptBuffer& out, const Value& v, bool maxTypes) {
     case SqlType::VarChar:
     case SqlType::NChar:
     case SqlType::NVarChar: {
-        bool unicode = v.type == SqlType::NChar || v.type == SqlType::NVarChar;
+        const bool unicodeType = v.type == SqlType::NChar || v.type == SqlType::NVarChar;
+        // Text outside ASCII goes in as Unicode and is converted by the server, in the
+        // value's own collation when it is known (scripts for 2005 and later; those for older
+        // servers keep their form).
+        const bool unicode = unicodeType || (maxTypes && !isAscii(v.text));
         int length = v.maxLength > 0 ? v.maxLength : static_cast<int>(utf8Characters(v.text));
+        if (!v.collation.empty() && !isPlainWord(v.collation))
+            throw ComError(status::InvalidArgument, kComponentSource,
+                           "The collation '" + v.collation + "' of a sql_variant value is not a collation name.");
         LiteralForm form = LiteralForm::Direct;
-        appendCast(out, lengthType(typeName, length, unicode ? 4000 : 8000),
-                   [&] { form = appendString(out, v.text, unicode, maxTypes); });
+        appendCast(out, lengthType(typeName, length, unicodeType ? 4000 : 8000), [&] {
+            form = appendString(out, v.text, unicode, maxTypes);
+            if (!v.collation.empty()) {
+                out.append(" COLLATE ");
+                out.append(v.collation);
+            }
+        });
         return form;
     }
+    case SqlType::Date:
+    case SqlType::Time:
+    case SqlType::DateTime2:
+    case SqlType::DateTimeOffset:
+        appendCast(out, dateTimeTypeText(v.type, v.scale), [&] { appendDateTime2008(out, v.type, v); });
+        return LiteralForm::Direct;
     case SqlType::VarBinary:
         appendHex(out, v.text);
         return LiteralForm::Direct;
@@ -349,7 +461,8 @@ bool isUnicode(SqlType t) { return t == SqlType::NChar || t == SqlType::NVarChar
 
 }  // namespace
 
-LiteralForm appendLiteral(ScriptBuffer& out, const Value& value, SqlType columnType, bool maxTypes) {
+LiteralForm appendLiteral(ScriptBuffer& out, const Value& value, SqlType columnType, bool maxTypes,
+                          std::string_view clrTypeText) {
     if (value.isNull()) {
         out.append("NULL");
         return LiteralForm::Direct;
@@ -368,11 +481,29 @@ LiteralForm appendLiteral(ScriptBuffer& out, const Value& value, SqlType columnT
         appendExact(out, value.text);
         return LiteralForm::Direct;
     case Value::Kind::Text:
-        return appendString(out, value.text, isUnicode(type), maxTypes);
+        // xml, and character data outside ASCII, go in as Unicode: the server converts them to
+        // the column's code page, where a plain literal would pass through the database's.
+        // Scripts for servers before 2005 (no max types) keep their form.
+        return appendString(out, value.text,
+                            isUnicode(type) || type == SqlType::Xml || (maxTypes && !isAscii(value.text)), maxTypes);
     case Value::Kind::Binary:
+        if (sqldmo::isClrType(type) || sqldmo::isClrType(value.type) || !clrTypeText.empty()) {
+            std::string_view typeText = clrTypeText;
+            if (typeText.empty()) typeText = sqldmo::sqlTypeName(sqldmo::isClrType(type) ? type : value.type);
+            if (typeText.empty())
+                throw ComError(status::InvalidArgument, kComponentSource,
+                               "A value of a CLR type has no literal without the type's name.");
+            appendCast(out, typeText, [&] { appendHex(out, value.text); });
+            return LiteralForm::Direct;
+        }
         appendHex(out, value.text);
         return LiteralForm::Direct;
     case Value::Kind::DateTime:
+        if (sqldmo::isDateTime2008(type) || sqldmo::isDateTime2008(value.type)) {
+            const SqlType t = sqldmo::isDateTime2008(value.type) ? value.type : type;
+            appendDateTime2008(out, t, value);
+            return LiteralForm::Direct;
+        }
         appendDateTimeText(out, value.dateTime);
         return LiteralForm::Direct;
     case Value::Kind::Guid:
@@ -385,15 +516,16 @@ LiteralForm appendLiteral(ScriptBuffer& out, const Value& value, SqlType columnT
     return LiteralForm::Direct;
 }
 
-void runThroughExec(ScriptBuffer& out, std::size_t start, bool declareVariables) {
+void runThroughExec(ScriptBuffer& out, std::size_t start, bool declareVariables, std::string_view reason) {
     // Pieces of at most 4000 bytes hold at most 4000 characters: older servers take an
     // nvarchar literal up to that length as nvarchar, and EXEC joins such pieces at any length.
     constexpr std::size_t kPiece = 4000;
     const std::string statement(out.view().substr(start));
     out.truncate(start);
     if (declareVariables) {
-        out.append("-- Run through EXEC: a value too long to be joined from pieces holds lines that batch tools "
-                   "would read as commands.\r\n");
+        out.append("-- Run through EXEC: ");
+        out.append(reason);
+        out.append("\r\n");
         out.append("DECLARE @cr nchar(1), @lf nchar(1), @nul nchar(1)\r\n");
         out.append("SELECT @cr = NCHAR(13), @lf = NCHAR(10), @nul = NCHAR(0)\r\n");
     }

@@ -34,15 +34,23 @@ enum class LiteralForm { Direct, ThroughExec };
 // script is for has varchar(max), version 9 and later); otherwise the value is one literal with
 // everything in it as it is, and ThroughExec is returned.
 // Throws ComError for a value that has no literal (an infinite float, a malformed exact number).
+// date, time(n), datetime2(n) and datetimeoffset(n) values are written in ISO forms with
+// exactly n fraction digits ('2024-01-05T13:45:30.123+05:30'); xml and character values
+// holding anything outside ASCII as N'...'; CLR values (geography, geometry, hierarchyid and
+// user types) as CAST(0x... AS type), the type being `clrTypeText` (the column's qualified type
+// name) or else the system type's name.
 [[nodiscard]] LiteralForm appendLiteral(ScriptBuffer& out, const sqldmo::Value& value, sqldmo::SqlType columnType,
-                                        bool maxTypes);
+                                        bool maxTypes, std::string_view clrTypeText = {});
 
 // Rewrites the statement written into `out` since `start` as EXEC (N'...' + @lf + N'...'),
 // whose joined text has no length limit on any server version: its CR, LF and NUL come from
 // the variables @cr, @lf and @nul and "$(" is cut, so the script holds no line break or command
 // inside the statement. `declareVariables` also writes (before it) the lines that declare and
 // set the variables, once for each batch.
-void runThroughExec(ScriptBuffer& out, std::size_t start, bool declareVariables);
+// `reason` is the comment line written with the declarations.
+void runThroughExec(ScriptBuffer& out, std::size_t start, bool declareVariables,
+                    std::string_view reason = "a value too long to be joined from pieces holds lines that batch tools "
+                                              "would read as commands.");
 
 // "[" + name + "]" with every "]" doubled.
 std::string bracketName(std::string_view name);

@@ -302,6 +302,10 @@ void ScripterObject::statusMessage(const std::string& message) {
     raiseMessage(message + "...");
 }
 
+// Notes of the script go out as they are, so that a listener tells them from progress by
+// their start ("Not scripted: ", "Also scripted: ").
+void ScripterObject::scriptNote(const std::string& message) { raiseMessage(message); }
+
 void ScripterObject::scriptTransferPercentComplete(const std::string&, std::int32_t percent) {
     checkCancel();
     lastPercent_ = relayedPercent(percent, dataWanted_, transferShare_);
@@ -483,6 +487,10 @@ void ScripterObject::generate(ScriptBuffer& script) {
             script.drainIfFull();
             raisePercentComplete(std::max(tableEnd, lastRaised_));
         }
+        // Foreign keys regain their trust once every table holds its rows.
+        std::vector<std::string> names;
+        for (std::int16_t i = 1; i <= entries; ++i) names.push_back(toUtf8(dependencies_->list().item(i)));
+        scriptForeignKeyTrust(script, context, names);
     }
 
     // 13. Done.

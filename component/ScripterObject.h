@@ -75,6 +75,7 @@ private:
     // sqldmo::TransferEvents: the transfer's events while ScriptTransfer runs.
     void statusMessage(const std::string& message) override;
     void scriptTransferPercentComplete(const std::string& message, std::int32_t percent) override;
+    void scriptNote(const std::string& message) override;
 
     void generate(ScriptBuffer& script);
     // Throws the Cancelled error when Cancel was asked for.

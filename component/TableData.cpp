@@ -24,10 +24,83 @@ sqldmo::SqlType systemType(const sqldmo::Column& column) {
 bool orderable(const sqldmo::model::Column& model) {
     const sqldmo::Column column(model);
     const sqldmo::SqlType t = systemType(column);
-    if (t == sqldmo::SqlType::Text || t == sqldmo::SqlType::NText || t == sqldmo::SqlType::Image) return false;
-    // A type this code does not know by name (xml, a CLR type) may not be comparable.
-    return t != sqldmo::SqlType::Unknown;
+    switch (t) {
+    // The server sorts none of these: text, ntext, image, xml, geography and geometry are not
+    // comparable, and a user CLR type or one this code does not know may not be either.
+    case sqldmo::SqlType::Text: case sqldmo::SqlType::NText: case sqldmo::SqlType::Image:
+    case sqldmo::SqlType::Xml: case sqldmo::SqlType::Geography: case sqldmo::SqlType::Geometry:
+    case sqldmo::SqlType::Udt: case sqldmo::SqlType::Unknown:
+        return false;
+    default:
+        return true;
+    }
 }
+
+// The type a CLR value is cast to: the system type's name, or the user type's name, qualified
+// by its schema when the catalogue gives one. Empty for other types.
+std::string clrTypeText(const sqldmo::Column& column) {
+    const sqldmo::model::Column& c = column.model();
+    switch (sqldmo::sqlTypeFromName(c.dataType)) {
+    case sqldmo::SqlType::Geography: case sqldmo::SqlType::Geometry: case sqldmo::SqlType::HierarchyId:
+        return std::string(sqldmo::sqlTypeName(sqldmo::sqlTypeFromName(c.dataType)));
+    case sqldmo::SqlType::Unknown:
+        if (!c.baseType.empty() && sqldmo::sqlTypeFromName(c.baseType) != sqldmo::SqlType::Unknown) return {};
+        return c.dataTypeSchema.empty() ? bracketName(c.dataType)
+                                        : bracketName(c.dataTypeSchema) + "." + bracketName(c.dataType);
+    default:
+        return {};
+    }
+}
+
+// A column's type as an error names it: "datetime2(7)", "nvarchar(40)", "[geo].[Point]".
+std::string typeLabel(const sqldmo::Column& column, sqldmo::SqlType type) {
+    const sqldmo::model::Column& c = column.model();
+    std::string label = c.dataType.empty() ? std::string(sqldmo::sqlTypeName(type)) : c.dataType;
+    switch (type) {
+    case sqldmo::SqlType::Time: case sqldmo::SqlType::DateTime2: case sqldmo::SqlType::DateTimeOffset:
+        if (c.dataType == sqldmo::sqlTypeName(type)) label += "(" + std::to_string(c.scale) + ")";
+        break;
+    default: break;
+    }
+    return label;
+}
+
+// Whether a table or column name holds what would break the batch or be changed on the way to
+// the server: a line break (a line after it could read as a batch-tool command; a lone CR or
+// LF would come back as CR LF), a NUL or a "$(" variable reference. The statements of such a
+// table are run through EXEC, whose text holds none of these.
+bool unsafeName(std::string_view name) {
+    return name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos ||
+           name.find("$(") != std::string_view::npos;
+}
+
+// Writes the statements of one data section, each through EXEC when the names call for it.
+struct Statements {
+    ScriptBuffer& out;
+    bool throughExec = false;
+    bool variablesDeclared = false;  // in this table's batch
+
+    void begin(std::size_t& at) const { at = out.size(); }
+    // Ends the statement begun at `at`; `exec` when a literal in it needs EXEC.
+    void end(std::size_t at, bool exec) {
+        if (exec || throughExec) {
+            if (throughExec)
+                runThroughExec(out, at, !variablesDeclared,
+                               "the table's or a column's name holds a line break or \"$\" + \"(\" that batch tools "
+                               "would misread.");
+            else
+                runThroughExec(out, at, !variablesDeclared);
+            variablesDeclared = true;
+        }
+        out.append(kLineEnd);
+    }
+    void line(const std::string& statement) {
+        std::size_t at;
+        begin(at);
+        out.append(statement);
+        end(at, false);
+    }
+};
 
 bool insertable(const sqldmo::Column& column) {
     return !column.isComputed() && systemType(column) != sqldmo::SqlType::Timestamp;
@@ -35,9 +108,9 @@ bool insertable(const sqldmo::Column& column) {
 
 // GetValue: the literal of field `index` of the current row.
 LiteralForm getValue(ScriptBuffer& out, const sqldmo::RowSet& rows, std::size_t index, sqldmo::SqlType type,
-                     bool maxTypes) {
+                     bool maxTypes, const std::string& clrType) {
     try {
-        return appendLiteral(out, rows.value(index), type, maxTypes);
+        return appendLiteral(out, rows.value(index), type, maxTypes, clrType);
     } catch (...) {
         reraiseAs("_GetValue");
     }
@@ -46,26 +119,25 @@ LiteralForm getValue(ScriptBuffer& out, const sqldmo::RowSet& rows, std::size_t 
 // The lines before a table's rows: its foreign keys and checks and its triggers are off while
 // the rows go in, so that rows referring to tables loaded later (or to each other, in a cycle)
 // are accepted and no trigger changes other tables or the rows themselves.
-void appendLoadStart(ScriptBuffer& out, const std::string& name) {
-    out.append("ALTER TABLE " + name + " NOCHECK CONSTRAINT ALL");
-    out.append(kLineEnd);
-    out.append("ALTER TABLE " + name + " DISABLE TRIGGER ALL");
-    out.append(kLineEnd);
+void appendLoadStart(Statements& out, const std::string& name) {
+    out.line("ALTER TABLE " + name + " NOCHECK CONSTRAINT ALL");
+    out.line("ALTER TABLE " + name + " DISABLE TRIGGER ALL");
 }
 
 // The lines after them: triggers and constraints on again, the constraints without checking the
 // rows just loaded (as the schema creates them, WITH NOCHECK); then off again whatever the
-// catalogue records as disabled.
-void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::model::Table& model,
-                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70) {
-    out.append("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
-    out.append(kLineEnd);
-    out.append("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
-    out.append(kLineEnd);
+// catalogue records as disabled. With `restoreTrust` (a 2005+ source, which records trust), each
+// check constraint the source trusts is then checked against the rows (WITH CHECK CHECK
+// CONSTRAINT), so that it is trusted again; the untrusted ones stay as they were. Foreign keys
+// wait for the rows of every table (scriptForeignKeyTrust).
+void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model::Table& model,
+                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70,
+                   bool restoreTrust) {
+    out.line("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
+    out.line("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
     auto noCheck = [&](const std::string& constraint) {
         if (constraint.empty()) return;
-        out.append("ALTER TABLE " + name + " NOCHECK CONSTRAINT " + bracketName(constraint));
-        out.append(kLineEnd);
+        out.line("ALTER TABLE " + name + " NOCHECK CONSTRAINT " + bracketName(constraint));
     };
     // What the schema left out is not there to turn off.
     for (const sqldmo::model::ForeignKey& fk : model.foreignKeys) {
@@ -83,10 +155,16 @@ void appendLoadEnd(ScriptBuffer& out, const std::string& name, const sqldmo::mod
     }
     for (const sqldmo::model::CheckConstraint& check : model.checks)
         if (check.disabled && !leftOut.check(check)) noCheck(check.name);
+    if (restoreTrust) {
+        auto withCheck = [&](const std::string& constraint) {
+            out.line("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
+        };
+        for (const sqldmo::model::CheckConstraint& check : model.checks)
+            if (!check.disabled && !check.notTrusted && !check.name.empty()) withCheck(check.name);
+    }
     for (const sqldmo::model::Trigger& trigger : model.triggers) {
         if (!trigger.disabled || trigger.name.empty() || leftOut.trigger(trigger)) continue;
-        out.append("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
-        out.append(kLineEnd);
+        out.line("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
     }
 }
 
@@ -125,6 +203,10 @@ std::string rowOrder(const sqldmo::model::Table& table) {
         if (k.descending) list += " DESC";
     }
     return list;
+}
+
+static bool restoresTrust(const TableDataContext& context) {
+    return context.server->versionMajor() >= 9 && !context.only70;
 }
 
 std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity, const sqldmo::script::LeftOutFor70& leftOut) {
@@ -177,36 +259,54 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
             // Each field's type, looked up once: the catalogue column of the field's name.
             const std::vector<sqldmo::ResultColumn>& fields = rows->columns();
             std::vector<sqldmo::SqlType> types;
+            std::vector<std::string> clrTypes, labels;
             types.reserve(fields.size());
             sqldmo::Columns catalogue = table.columns();
+            Statements statements{out};
+            statements.throughExec = unsafeName(name);
             for (const sqldmo::ResultColumn& field : fields) {
                 sqldmo::SqlType t = sqldmo::SqlType::Unknown;
+                std::string clr, label;
                 try {
-                    t = systemType(catalogue.item(field.name));
+                    sqldmo::Column column = catalogue.item(field.name);
+                    t = systemType(column);
+                    clr = clrTypeText(column);
+                    label = typeLabel(column, t == sqldmo::SqlType::Unknown ? field.type : t);
                 } catch (const sqldmo::Error&) {
                     // A field the catalogue does not name: its own type decides.
                 }
                 if (t == sqldmo::SqlType::Unknown) t = field.type;
+                if (label.empty()) label = field.typeName.empty() ? std::string(sqldmo::sqlTypeName(t)) : field.typeName;
+                statements.throughExec |= unsafeName(field.name);
                 types.push_back(t);
+                clrTypes.push_back(std::move(clr));
+                labels.push_back(std::move(label));
             }
+            auto failed = [&](const std::string& where) {
+                const ComError e = currentError();
+                throw ComError(e.number(), e.source(), "Table " + name + where + ": " + e.description());
+            };
 
             std::string prefix = "INSERT INTO " + name;
             if (context.includeColumnNames || hasIdentity) prefix += " (" + columns + ")";
             prefix += " VALUES ";
 
             // With several rows per statement, a statement's rows after the first each go on a
-            // line of their own after ",": "INSERT … VALUES (…),", "(…),", …, "(…)".
-            const int perStatement = std::clamp(context.rowsPerInsert, 1, 1000);
+            // line of their own after ",": "INSERT … VALUES (…),", "(…),", …, "(…)". A table whose
+            // names need EXEC writes one row per statement.
+            const int perStatement = statements.throughExec ? 1 : std::clamp(context.rowsPerInsert, 1, 1000);
             int inStatement = 0;  // rows of the open statement
-            bool execVariables = false;  // declared in this table's batch
+            std::size_t statementStart = 0;
             std::int64_t rowsWritten = 0;
-            while (rows->next()) {
+            for (;;) {
+                try {
+                    if (!rows->next()) break;
+                } catch (...) {
+                    failed("");
+                }
                 if (!anyRow) {
-                    appendLoadStart(out, name);
-                    if (hasIdentity) {
-                        out.append("SET IDENTITY_INSERT " + name + " ON");
-                        out.append(kLineEnd);
-                    }
+                    appendLoadStart(statements, name);
+                    if (hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " ON");
                 }
                 anyRow = true;
                 for (;;) {
@@ -216,44 +316,44 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
                         out.append(',');
                         out.append(kLineEnd);
                     } else {
+                        statements.begin(statementStart);
                         out.append(prefix);
                     }
                     out.append('(');
                     for (std::size_t i = 0; i < types.size(); ++i) {
                         if (i > 0) out.append(", ");
-                        exec |= getValue(out, *rows, i, types[i], context.maxTypes) == LiteralForm::ThroughExec;
+                        try {
+                            exec |= getValue(out, *rows, i, types[i], context.maxTypes, clrTypes[i]) == LiteralForm::ThroughExec;
+                        } catch (...) {
+                            failed(", column " + bracketName(fields[i].name) + " (" + labels[i] + ")");
+                        }
                     }
                     out.append(')');
                     if (exec && inStatement > 0) {
                         // Only a statement of its own can run through EXEC: the open one ends
                         // before this row, which is written again as the first of a new one.
                         out.truncate(rowStart);
-                        out.append(kLineEnd);
+                        statements.end(statementStart, false);
                         inStatement = 0;
                         continue;
                     }
-                    if (exec) {
-                        runThroughExec(out, rowStart, !execVariables);
-                        execVariables = true;
-                        inStatement = perStatement;  // nothing joins an EXEC statement
-                    } else {
-                        ++inStatement;
+                    if (exec || statements.throughExec) {
+                        statements.end(statementStart, exec);  // nothing joins an EXEC statement
+                        inStatement = 0;
+                    } else if (++inStatement >= perStatement) {
+                        statements.end(statementStart, false);
+                        inStatement = 0;
                     }
                     break;
-                }
-                if (inStatement >= perStatement) {
-                    out.append(kLineEnd);
-                    inStatement = 0;
                 }
                 out.drainIfFull();
                 if (context.afterRow) context.afterRow(++rowsWritten);
             }
-            if (inStatement > 0) out.append(kLineEnd);
-            if (anyRow && hasIdentity) {
-                out.append("SET IDENTITY_INSERT " + name + " OFF");
-                out.append(kLineEnd);
-            }
-            if (anyRow) appendLoadEnd(out, name, table.table(), database.model(), leftOut, context.only70);
+            if (inStatement > 0) statements.end(statementStart, false);
+            if (anyRow && hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " OFF");
+            if (anyRow)
+                appendLoadEnd(statements, name, table.table(), database.model(), leftOut, context.only70,
+                              restoresTrust(context));
         }
         if (anyRow) {
             out.append("GO");
@@ -264,6 +364,30 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
         out.truncate(start);
         reraiseAs("_ScriptTableData");
     }
+}
+
+void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names) {
+    if (!restoresTrust(context)) return;
+    std::vector<std::pair<const std::string*, std::string>> trusted;  // table, foreign key
+    try {
+        sqldmo::Database& database = context.server->databases().item(context.databaseName);
+        for (const std::string& name : names) {
+            sqldmo::Table table = database.tables().item(name);
+            for (const sqldmo::model::ForeignKey& fk : table.table().foreignKeys)
+                if (!fk.disabled && !fk.notTrusted && !fk.name.empty()) trusted.emplace_back(&name, fk.name);
+        }
+    } catch (...) {
+        reraiseAs("_ScriptTableData");
+    }
+    if (trusted.empty()) return;
+    Statements statements{out};
+    for (const auto& [name, fk] : trusted) {
+        statements.throughExec = unsafeName(*name) || unsafeName(fk);
+        statements.line("ALTER TABLE " + *name + " WITH CHECK CHECK CONSTRAINT " + bracketName(fk));
+    }
+    out.append("GO");
+    out.append(kLineEnd);
+    out.append(kLineEnd);
 }
 
 }  // namespace korva::detail

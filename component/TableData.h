@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "component/ScriptBuffer.h"
 #include "sqldmo/objects/Sqldmo.h"
@@ -26,7 +27,8 @@ struct TableDataContext {
     // The schema is scripted for SQL Server 7.0: what it leaves out of a table gets no data.
     bool only70 = false;
     // Rows per INSERT statement: 1, or up to 1000 as one VALUES list (the caller allows more
-    // than 1 only for sources whose server takes such lists, 2008 and later, and maxTypes).
+    // than 1 only for sources whose server takes such lists, 2008 and later, and maxTypes). A
+    // statement that runs through EXEC holds one row.
     int rowsPerInsert = 1;
     // Rows read in a stable order (see rowOrder).
     bool orderRows = false;
@@ -56,10 +58,17 @@ std::string rowOrder(const sqldmo::model::Table& table);
 // always an empty line. A table with rows has its constraints and triggers off around them
 // (NOCHECK CONSTRAINT ALL, DISABLE TRIGGER ALL before; ENABLE TRIGGER ALL, CHECK CONSTRAINT
 // ALL after, then NOCHECK / DISABLE TRIGGER again for each one the catalogue records as
-// disabled and the schema created), all in its one batch. A row whose long value cannot be joined
+// disabled and the schema created; from a 2005+ source, outside a script for 7.0, then WITH CHECK
+// CHECK CONSTRAINT for each check constraint the source trusts), all in its one batch. A row whose long value cannot be joined
 // without a max type on a server that has none (maxTypes false) is run through EXEC. On failure
 // nothing of the section stays in `out` (unless `out` drained part of it: then the script as a
 // whole has failed). Between rows `out` may drain. Errors under "_ScriptTableData".
 void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name);
+
+// After the data sections of the tables `names` (Dependencies entries): from a 2005+ source,
+// outside a script for 7.0, WITH CHECK CHECK CONSTRAINT for each foreign key of theirs that the
+// source trusts and has enabled, so that it is trusted again once every table holds its rows;
+// then "GO" and an empty line. Nothing when there is none. Errors under "_ScriptTableData".
+void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names);
 
 }  // namespace korva::detail

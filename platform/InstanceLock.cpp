@@ -52,7 +52,7 @@ InstanceLock::Result InstanceLock::acquire()
     if (fd_ >= 0) return Result::Acquired;
     const std::string file = path();
     if (file.empty() || name_.empty() || name_.find('/') != std::string::npos) return Result::Unavailable;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) return Result::Unavailable;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;

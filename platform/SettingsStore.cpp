@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +46,9 @@ FileIdentity identityOf(const struct stat& st)
     id.exists = true;
     id.dev = st.st_dev;
     id.ino = st.st_ino;
+    // A device's times change with every write to it, and what it holds is never read: only
+    // its identity counts, so that what this process wrote stays in its memory.
+    if (!S_ISREG(st.st_mode)) return id;
     id.size = st.st_size;
     id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     id.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -64,8 +70,29 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// What stands where the settings file should be (links followed). Only a regular file is ever
+// read, repaired or replaced. A character device (a link to /dev/null is the usual way to keep a
+// program from keeping settings) reads as empty and takes writes in place. Anything else (a
+// FIFO, a socket, a folder, a block device, a loop of links) is left alone: it reads as empty
+// and every write fails, without ever opening it, so that nothing blocks on it.
+enum class FileKind { Missing, Regular, Device, Other };
+
+FileKind kindOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode)) return FileKind::Regular;
+    if (S_ISCHR(st.st_mode)) return FileKind::Device;
+    return FileKind::Other;
+}
+
+FileKind kindOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return kindOf(st);
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
+}
+
 struct FileContents {
-    bool exists = false;
+    FileKind kind = FileKind::Missing;
     bool truncated = false;  // larger than kMaxFileSize, or unreadable part way
     std::string text;
     FileIdentity identity;
@@ -74,17 +101,25 @@ struct FileContents {
 FileContents readFile(const std::string& path)
 {
     FileContents c;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return c;
+    c.kind = kindOf(path);
+    if (c.kind != FileKind::Regular) {
+        c.identity = identityOf(path);
+        return c;
+    }
+    // Without O_NONBLOCK a FIFO put there since the check would block the open until a writer
+    // comes; with it the open returns, and the check below turns the FIFO away.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        c.kind = errno == ENOENT ? FileKind::Missing : FileKind::Other;
+        return c;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        // Something that is not a file stands where the file should be: treat it as damaged.
-        c.exists = true;
-        c.truncated = true;
+        c.kind = FileKind::Other;
+        c.identity = identityOf(path);
         return c;
     }
-    c.exists = true;
     c.identity = identityOf(st);
     char buf[65536];
     while (true) {
@@ -143,6 +178,65 @@ bool writeAtomically(const std::string& path, std::string_view text)
     return true;
 }
 
+// Writes the text into a character device in place (no temporary file, nothing created or
+// truncated): /dev/null takes it and keeps nothing, a full device refuses it.
+bool writeToDevice(const std::string& path, std::string_view text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && writeAll(fd, text);
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+// Writes the settings text to what the file's path names: a regular file (or none yet) is
+// replaced atomically, a character device written in place, anything else never touched.
+bool writeSettingsFile(const std::string& path, std::string_view text)
+{
+    switch (kindOf(path)) {
+    case FileKind::Missing:
+    case FileKind::Regular: return writeAtomically(path, text);
+    case FileKind::Device: return writeToDevice(path, text);
+    case FileKind::Other: return false;
+    }
+    return false;
+}
+
+// The temporary files "<file>.tmp-PID-N" that writers who died while writing left behind.
+// Called under the lock, which every writer holds while its temporary file exists; a file whose
+// process still runs is left alone all the same (it may be a process of another system sharing
+// the folder).
+void removeStaleTemporaryFiles(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
+        const std::string_view pidText = rest.substr(0, dash);
+        const std::string_view counter = rest.substr(dash + 1);
+        auto digits = [](std::string_view t) { return t.size() <= 10 && t.find_first_not_of("0123456789") == std::string_view::npos; };
+        if (!digits(pidText) || !digits(counter)) continue;
+        const long pid = std::strtol(std::string(pidText).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        const std::string file = folder + "/" + name;
+        struct stat st {};
+        // Only files of ours: never a link, a folder or something special of the same name.
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.c_str());
+    }
+}
+
 // An exclusive lock on "<file>.lock" between processes (and between stores of one process, as
 // every holder opens the file anew).
 class FileLock {
@@ -151,7 +245,7 @@ public:
     {
         const std::string lockPath = path + ".lock";
         if (createFolder && !makeFolders(folderOf(path))) return;
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd_ < 0) return;
         const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -213,6 +307,7 @@ struct SettingsStore::State {
     int batchDepth = 0;
     std::string damagedCopy;
     std::string rootName;
+    bool staleRemoved = false;  // temporary files of dead writers looked for
 };
 
 namespace {
@@ -254,17 +349,28 @@ Outcome apply(SettingsKey& root, const Op& op)
     return Outcome::Failed;
 }
 
-// The file a settings path names: a symbolic link (settings kept with the user's other dotfiles)
-// is followed, so that writing replaces the file it points to and not the link.
+// The file a settings path names: symbolic links (settings kept with the user's other dotfiles,
+// or a link to /dev/null) are followed, so that writing goes to what they point to and never
+// replaces a link. A link to a file not made yet names that file. A loop of links stays as it is
+// (it reads as something that is not a file).
 std::string realFile(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string out = resolved;
-    std::free(resolved);
-    return out;
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (char* resolved = ::realpath(current.c_str(), nullptr)) {
+            std::string out = resolved;
+            std::free(resolved);
+            return out;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+        target.resize(static_cast<std::size_t>(n));
+        current = target[0] == '/' ? target : folderOf(current) + "/" + target;
+    }
+    return path;
 }
 
 struct ReadResult {
@@ -274,6 +380,7 @@ struct ReadResult {
     std::string file;   // the file read (links followed)
     std::string aside;  // where a damaged file is kept; empty when it is not
     bool asideIsLink = false;  // kept as a second name of the same file, which stays in place
+    FileKind kind = FileKind::Missing;
 };
 
 // Reads the file into a new tree. With `repair` (the caller holds the lock) a damaged file is
@@ -287,7 +394,8 @@ ReadResult readTree(SettingsStore::State& s, bool repair)
     const std::string& file = r.file;
     FileContents contents = readFile(file);
     r.identity = contents.identity;
-    if (!contents.exists) return r;
+    r.kind = contents.kind;
+    if (contents.kind != FileKind::Regular) return r;
     const RegParseResult parsed = parseRegText(contents.text, s.rootName, *r.tree);
     r.damaged = contents.truncated || parsed.damaged();
     if (r.damaged && repair) {
@@ -306,7 +414,7 @@ ReadResult readTree(SettingsStore::State& s, bool repair)
 // written, the damaged file stays where it was, so that nothing is lost.
 bool replaceDamaged(SettingsStore::State& s, const ReadResult& r, const SettingsKey& tree)
 {
-    if (writeAtomically(r.file, formatRegText(tree, s.rootName))) {
+    if (writeSettingsFile(r.file, formatRegText(tree, s.rootName))) {
         s.damagedCopy = r.aside;
         return true;
     }
@@ -320,6 +428,10 @@ void load(SettingsStore::State& s)
 {
     const bool folderExists = ::access(folderOf(s.path).c_str(), F_OK) == 0;
     FileLock lock(s.path, false);
+    if (lock.locked() && !s.staleRemoved) {
+        removeStaleTemporaryFiles(realFile(s.path));
+        s.staleRemoved = true;
+    }
     ReadResult r = readTree(s, folderExists && lock.locked());
     if (!r.aside.empty() && replaceDamaged(s, r, *r.tree)) r.identity = identityOf(s.path);
     for (const Op& op : s.pending) apply(*r.tree, op);
@@ -339,11 +451,16 @@ bool persist(SettingsStore::State& s)
     if (s.batchDepth > 0 || s.pending.empty()) return true;
     FileLock lock(s.path, true);
     if (!lock.locked()) return false;
+    if (!s.staleRemoved) {
+        removeStaleTemporaryFiles(realFile(s.path));
+        s.staleRemoved = true;
+    }
     ReadResult r = readTree(s, true);
     for (const Op& op : s.pending) apply(*r.tree, op);
-    // A damaged file that could not be kept aside is never overwritten.
+    // A damaged file that could not be kept aside is never overwritten, nor is anything that is
+    // neither a file nor a character device.
     const bool written = !r.aside.empty() ? replaceDamaged(s, r, *r.tree)
-                         : !r.damaged     ? writeAtomically(r.file, formatRegText(*r.tree, s.rootName))
+                         : !r.damaged     ? writeSettingsFile(r.file, formatRegText(*r.tree, s.rootName))
                                           : false;
     s.root = std::move(r.tree);
     s.loaded = true;

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tavil {
@@ -167,7 +169,11 @@ TAddObjectDlg::TAddObjectDlg(int kind, QWidget* parent)
     layout->addLayout(grid, 1);
     layout->addLayout(bottom);
 
-    setFixedSize(kWidth, kHeight);
+    // The dialog opens at its classic size and may be made larger; it widens by itself when the
+    // names need it (see LoadObjects).
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    setSizeGripEnabled(true);
 
     connect(cmdAdd_, &QPushButton::clicked, this, &TAddObjectDlg::AddSelected);
     connect(cmdAddAll_, &QPushButton::clicked, this, &TAddObjectDlg::AddAll);
@@ -205,6 +211,23 @@ void TAddObjectDlg::LoadObjects(const QList<QPair<QString, QString>>& available,
         if (!lvRight_->ContainsObject(name, owner)) lvLeft_->AddObject(name, owner, kind_);
     lvLeft_->SortRows();
     UpdateButtons();
+    fitToNames();
+}
+
+void TAddObjectDlg::fitToNames()
+{
+    // Each list as wide as its longest name and the owner column need, within the screen.
+    auto listWidth = [](const TObjectList* list) {
+        return list->NamesWidth() + list->columnWidth(1) + 2 * list->frameWidth() +
+               list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 2;
+    };
+    // Margins, the move buttons' column and the spacing around it take what the lists leave.
+    const int around = 2 * 10 + 100 + 2 * 8;
+    const int lists = std::max(listWidth(lvLeft_), listWidth(lvRight_));
+    int wanted = 2 * lists + around;
+    if (wanted <= width()) return;
+    if (const QScreen* screen = this->screen()) wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    if (wanted > width()) resize(wanted, height());
 }
 
 void TAddObjectDlg::WriteBack(TObjectList& list) const

@@ -60,6 +60,7 @@ public:
     QPushButton* CancelButton() const { return cmdCancel_; }
 
 private:
+    void fitToNames();
     int kind_;
     QLabel* lblDescription_ = nullptr;
     QLabel* lblLeft_ = nullptr;

@@ -314,23 +314,23 @@ QWidget* TChildFile::buildConnectionPage()
     cbServerName_->setObjectName(QStringLiteral("cbServerName"));
     cbServerName_->setEditable(true);
     cbServerName_->setInsertPolicy(QComboBox::NoInsert);
-    cbServerName_->setMinimumWidth(150);
+    cbServerName_->setMinimumWidth(200);
     cbServerName_->setMaximumWidth(300);
     cbWindowsAuthentication_ = trueFalseBox(page);
     cbWindowsAuthentication_->setObjectName(QStringLiteral("cbWindowsAuthentication"));
     txtUsername_ = new QLineEdit(page);
     txtUsername_->setObjectName(QStringLiteral("txtUsername"));
-    txtUsername_->setMinimumWidth(150);
+    txtUsername_->setMinimumWidth(200);
     txtUsername_->setMaximumWidth(300);
     txtPassword_ = new QLineEdit(page);
     txtPassword_->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword_->setMinimumWidth(150);
+    txtPassword_->setMinimumWidth(200);
     txtPassword_->setMaximumWidth(300);
     MakeStarPasswordEdit(txtPassword_);
     cbDatabaseName_ = new QComboBox(page);
     cbDatabaseName_->setObjectName(QStringLiteral("cbDatabaseName"));
     cbDatabaseName_->setEditable(false);
-    cbDatabaseName_->setMinimumWidth(150);
+    cbDatabaseName_->setMinimumWidth(200);
     cbDatabaseName_->setMaximumWidth(300);
 
     auto* lblServer = new QLabel(QStringLiteral("Serve&r Name"), page);
@@ -356,7 +356,9 @@ QWidget* TChildFile::buildConnectionPage()
         else grid->addWidget(control, r, 1);
         ++r;
     }
-    grid->setColumnStretch(1, 1);
+    // The fields keep their width beside the labels however wide the window is; the space to
+    // their right takes what is left.
+    grid->setColumnStretch(2, 1);
     grid->setRowStretch(r, 1);
 
     connect(cbServerName_, &QComboBox::editTextChanged, this, [this] { changed(true); });
@@ -691,7 +693,9 @@ std::unique_ptr<TDMOServer> TChildFile::openCatalogue()
         TFlagGuard filling(filling_);
         cbServerName_->setEditText(kLocalServer);
     }
-    return std::make_unique<TDMOServer>(cbServerName_->currentText(), isTrue(cbWindowsAuthentication_),
+    // A snapshot named relative to the command file is found beside it, as the runs find it.
+    return std::make_unique<TDMOServer>(CommandFileServerName(cbServerName_->currentText(), file_->FileName),
+                                        isTrue(cbWindowsAuthentication_),
                                         txtUsername_->text(), txtPassword_->text());
 }
 
@@ -793,6 +797,13 @@ void TChildFile::RemoveAllObjects()
 {
     TObjectList* list = CurrentObjectList();
     if (!list) return;
+    // The whole list goes at once and nothing brings it back, so a filled list is only emptied
+    // when the user agrees.
+    if (const int count = list->RowCount(); count > 0) {
+        const QString text = count == 1 ? QStringLiteral("Remove the one object from this list?")
+                                        : QStringLiteral("Remove all %1 objects from this list?").arg(count);
+        if (QMAppMessage(text, qmtQuestion, 2, qmbYesNo) != qmYes) return;
+    }
     list->clear();
     SetSaved(false);
 }

@@ -233,7 +233,10 @@ TNewWizard::TNewWizard(QWidget* parent)
     connect(cmdNext_, &QPushButton::clicked, this, &TNewWizard::Next);
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { close(); });
 
-    setFixedSize(kWidth, kHeight);
+    // The classic size to start with; larger when the user wants to see longer names.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    setSizeGripEnabled(true);
     TQMDialogKeys::Install(this, kHelpContext);
     showStep(0);
 }

@@ -6,6 +6,8 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QLocale>
+#include <QTimer>
+#include <algorithm>
 
 namespace tavil {
 
@@ -55,13 +57,67 @@ TObjectList::TObjectList(const QString& nameHeader, int nameWidth, int ownerWidt
     header()->setSectionsClickable(false);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
+    // Names that share a long prefix differ at the end: when one does not fit, both ends show.
+    setTextElideMode(Qt::ElideMiddle);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &TObjectList::scheduleFit);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &TObjectList::scheduleFit);
+    connect(model(), &QAbstractItemModel::modelReset, this, &TObjectList::scheduleFit);
 }
 
 void TObjectList::FitNameColumn()
 {
-    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fillWidth_ = true;
     header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FitColumns();
+}
+
+int TObjectList::NamesWidth() const
+{
+    // The longest text by the font's measure, then the view's own size for that row (icon,
+    // margins and all).
+    const QFontMetrics metrics(font());
+    const QTreeWidgetItem* widest = nullptr;
+    int widestText = -1;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = topLevelItem(i);
+        const int w = metrics.horizontalAdvance(row->text(0));
+        if (w > widestText) {
+            widestText = w;
+            widest = row;
+        }
+    }
+    const int headerWidth = header()->sectionSizeHint(0);
+    if (!widest) return headerWidth;
+    return std::max(headerWidth, sizeHintForIndex(indexFromItem(widest, 0)).width() + 4);
+}
+
+void TObjectList::FitColumns()
+{
+    fitPending_ = false;
+    const int names = NamesWidth();
+    if (fillWidth_) {
+        const int rest = viewport()->width() - columnWidth(1);
+        setColumnWidth(0, std::max(names, rest));
+    } else if (columnWidth(0) < names) {
+        setColumnWidth(0, names);
+    }
+}
+
+void TObjectList::scheduleFit()
+{
+    // Rows come in batches; the widths are set once the batch is in.
+    if (fitPending_) return;
+    fitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (fitPending_) FitColumns();
+    });
+}
+
+void TObjectList::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    if (fillWidth_) FitColumns();
 }
 
 QTreeWidgetItem* TObjectList::AddObject(const QString& name, const QString& owner, int kind)

@@ -19,9 +19,16 @@ public:
 
     bool KindFirst() const { return kindFirst_; }
 
-    // The name column takes the width the owner column leaves (lists in fixed-size dialogs,
-    // whose widths are not kept).
+    // The name column takes the width the owner column leaves, and more when a name needs it
+    // (then the list scrolls sideways): lists in dialogs, whose widths are not kept. Without it
+    // the name column only ever widens to show the longest name whole, so that a width the
+    // user chose and the window keeps is not undone.
     void FitNameColumn();
+    // Sets the name column's width by the rule above now (it is also done after rows change
+    // and as the list is resized).
+    void FitColumns();
+    // The width the name column needs to show its longest name whole.
+    int NamesWidth() const;
 
     // Appends a row; the list is put in order again by SortRows (callers add in batches).
     QTreeWidgetItem* AddObject(const QString& name, const QString& owner, int kind);
@@ -44,8 +51,15 @@ public:
     // The locale's comparison of two names (< 0, 0, > 0), letter case as a tie-breaker.
     static int CompareNames(const QString& a, const QString& b);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void scheduleFit();
+
     bool kindFirst_;
+    bool fillWidth_ = false;
+    bool fitPending_ = false;
 };
 
 }  // namespace tavil

@@ -14,12 +14,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavil {
 
@@ -88,6 +94,11 @@ const QString kData = QStringLiteral("Data");
 // Larger than any command file a database could give (millions of objects); refusing it keeps
 // a wrongly chosen file (a disk image, a log) from taking all memory.
 constexpr qint64 kMaxFileSize = qint64(256) * 1024 * 1024;
+// A run scripts at most this many objects in all lists together; a file listing more is refused
+// as soon as its reading gets there, before it has taken time and memory for the rest.
+constexpr size_t kMaxObjects = 32767;  // the messages below name these limits
+// Far beyond any name, login or path a command file holds: a longer value is not one of them.
+constexpr qsizetype kMaxValueLength = 32767;
 
 QString upperAscii(const QString& text)
 {
@@ -216,6 +227,8 @@ public:
     {
         if (!inHeader_)
             return true;
+        if (value.size() > kMaxValueLength)
+            return false;  // the header then lacks the key, and the file is turned down
         keys.offer(key, value);
         return !keys.complete();
     }
@@ -326,6 +339,10 @@ public:
 
     bool OnEntry(QStringView key, QStringView value) override
     {
+        if ((section_ != Other || kind_ >= 0) && value.size() > kMaxValueLength) {
+            refusal = QStringLiteral("File '%1' holds a value of more than 32,767 characters, longer than any name.");
+            return false;
+        }
         switch (section_) {
         case Connection: connection.offer(key, value); break;
         case Formatting: formatting.offer(key, value); break;
@@ -334,10 +351,14 @@ public:
         case Data: data.offer(key, value); break;
         case Other: break;
         }
-        if (kind_ >= 0)
-            addObject(size_t(kind_), key, value);
+        if (kind_ >= 0 && !addObject(size_t(kind_), key, value)) {
+            refusal = QStringLiteral("File '%1' lists more than 32,767 objects, more than a script run can take.");
+            return false;
+        }
         return true;
     }
+
+    QString refusal;  // why the reading stopped early: the file is refused with this text
 
     SectionKeys connection{{QStringLiteral("ServerName"), QStringLiteral("WindowsAuthentication"),
                             QStringLiteral("Username"), QStringLiteral("Password"), QStringLiteral("DatabaseName")}};
@@ -351,13 +372,15 @@ private:
     enum Section { Other, Connection, Tables, Formatting, Advanced, Data };
 
     // An object key: the section's prefix in exact case (the number after it is not read) and
-    // a value holding "." between owner and name.
-    void addObject(size_t kind, QStringView key, QStringView value)
+    // a value holding "." between owner and name. False when the lists are full.
+    bool addObject(size_t kind, QStringView key, QStringView value)
     {
         if (!key.startsWith(QLatin1String(kObjectSections[kind].prefix), Qt::CaseSensitive))
-            return;
+            return true;
         if (value.isEmpty() || !value.contains(QLatin1Char('.')))
-            return;
+            return true;
+        if (++objectCount_ > kMaxObjects)
+            return false;
         auto object = std::make_unique<TDBObject>();
         object->SetFullName(value.toString());
         // Objects of one owner usually follow each other; they share the owner's text.
@@ -367,6 +390,7 @@ private:
         else
             owner = object->Owner;
         objects[kind].push_back(std::move(object));
+        return true;
     }
 
     const QString connection_ = foldedName(kConnection);
@@ -377,6 +401,7 @@ private:
     std::array<QString, TCmdFile::KindCount> lastOwner_;
     Section section_ = Other;
     int kind_ = -1;
+    size_t objectCount_ = 0;
 };
 
 }  // namespace
@@ -422,27 +447,44 @@ const TDBObjects& TCmdFile::Objects(int kind) const
 void TCmdFile::LoadFromFile(const QString& path)
 {
     const THourglass hourglass;
-    if (!FileExistsSafe(path))
-        throw EQMException(QStringLiteral("File '%1' not found.").arg(path), EQMException::Warning);
+    const auto unreadable = [&](const QString& reason) {
+        return EQMException(QStringLiteral("Unable to read file '%1'.").arg(path), EQMException::Warning, reason);
+    };
+    if (!FileExistsSafe(path)) {
+        // Something that is not a file (a folder, a FIFO, a device, a loop of links) is not
+        // missing: say what it is.
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            throw EQMException(QStringLiteral("File '%1' not found.").arg(path), EQMException::Warning);
+        throw unreadable(QStringLiteral("It is not a regular file."));
+    }
 
-    const QFileInfo info(path);
-    if (!info.isFile())
-        throw EQMException(QStringLiteral("Unable to read file '%1'.").arg(path), EQMException::Warning,
-                           QStringLiteral("It is not a regular file."));
-    if (info.size() > kMaxFileSize)
+    // Opened without blocking (a FIFO put in its place since the check would wait for a writer)
+    // and checked again on the open file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw unreadable(QStringLiteral("It is not a regular file."));
+    }
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
         throw notValid(path, QStringLiteral("File '%1' is too large to be a command file."));
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQMException(QStringLiteral("Unable to read file '%1'.").arg(path), EQMException::Warning,
-                           file.errorString());
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw unreadable(file.errorString());
+    }
     // Read at most one byte past the limit, in case the file grew since it was measured.
     QByteArray content = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw EQMException(QStringLiteral("Unable to read file '%1'.").arg(path), EQMException::Warning,
-                           file.errorString());
+        throw unreadable(file.errorString());
     if (content.size() > kMaxFileSize)
         throw notValid(path, QStringLiteral("File '%1' is too large to be a command file."));
+    file.close();
     LoadContent(std::move(content), path);
 }
 
@@ -476,6 +518,8 @@ void TCmdFile::LoadContent(QByteArray content, const QString& path)
     // whole file has been accepted.
     ContentReader read;
     TIniDocument::Scan(text, read);
+    if (!read.refusal.isEmpty())
+        throw notValid(path, read.refusal);
 
     TDBConnection connection;
     connection.ServerName = read.connection.string(ContentReader::ServerName);

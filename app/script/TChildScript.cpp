@@ -12,6 +12,7 @@
 #include "app/shell/messages/QMMessage.h"
 #include "app/support/EQMException.h"
 #include "app/support/QMApplication.h"
+#include "app/support/QMEditorFont.h"
 #include "app/support/QMDialogKeys.h"
 #include "app/support/QMPlacement.h"
 #include "app/support/QMRegistry.h"
@@ -26,12 +27,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -43,77 +41,46 @@ namespace {
 
 const QString kUntitled = QStringLiteral("Untitled");
 
-constexpr int kPanelWidths[5] = {100, 40, 40, 40, 50};
+constexpr int kPanelWidths[6] = {100, 40, 40, 40, 50, 0};
 
 QString fileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
 
 QString storageKey() { return QMApp().AppKey + QLatin1Char('\\') + QLatin1String(TChildScript::kStorageKey); }
 
-bool hasLineBreak(const QString& text)
-{
-    for (const QChar c : text)
-        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) return true;
-    return false;
-}
-
-// A search over the editor's document block by block, so that a search of a large script reads
-// one line at a time instead of copying the whole text.
-qsizetype findInDocument(const QTextDocument& doc, const QString& pattern, qsizetype from, TFindOptions options)
-{
-    if (pattern.isEmpty()) return -1;
-    if (hasLineBreak(pattern)) return FindInText(doc.toPlainText(), pattern, from, options);
-    for (QTextBlock b = doc.findBlock(static_cast<int>(std::max<qsizetype>(from, 0))); b.isValid(); b = b.next()) {
-        const qsizetype local = std::max<qsizetype>(0, from - b.position());
-        const qsizetype at = FindInText(b.text(), pattern, local, options);
-        if (at >= 0) return b.position() + at;
-    }
-    return -1;
-}
-
 class TEditorSubject : public TSearchSubject {
 public:
-    explicit TEditorSubject(QPlainTextEdit* editor) : editor_(editor), cursor_(editor->textCursor()) {}
+    explicit TEditorSubject(TScriptEditor* editor) : editor_(editor) {}
 
-    qsizetype SelectionStart() const override { return cursor_.selectionStart(); }
-    qsizetype SelectionLength() const override { return cursor_.selectionEnd() - cursor_.selectionStart(); }
+    qsizetype SelectionStart() const override { return editor_->SelectionStart(); }
+    qsizetype SelectionLength() const override { return editor_->SelectionEnd() - editor_->SelectionStart(); }
     qsizetype Find(const QString& pattern, qsizetype from, TFindOptions options) const override
     {
-        return findInDocument(*editor_->document(), pattern, from, options);
+        return editor_->Find(pattern, from, options);
     }
     void Select(qsizetype start, qsizetype length) override
     {
-        cursor_.setPosition(static_cast<int>(start));
-        cursor_.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
-        if (!batch_) show();
+        editor_->Select(start, length);
+        if (!batch_) editor_->ShowCaret();
     }
     void ReplaceSelection(const QString& text) override
     {
-        cursor_.insertText(text);
-        if (!batch_) show();
+        editor_->ReplaceSelection(text);
+        if (!batch_) editor_->ShowCaret();
     }
     void BeginBatch() override
     {
         batch_ = true;
-        cursor_.beginEditBlock();
+        editor_->beginUndoAction();
     }
     void EndBatch() override
     {
-        cursor_.endEditBlock();
+        editor_->endUndoAction();
         batch_ = false;
-        show();
+        editor_->ShowCaret();
     }
 
 private:
-    void show()
-    {
-        // A found text out of sight comes to the middle of the editor, with lines around it.
-        const bool inSight = editor_->viewport()->rect().contains(editor_->cursorRect(cursor_));
-        editor_->setTextCursor(cursor_);
-        if (!inSight) editor_->centerCursor();
-    }
-
-    QPlainTextEdit* editor_;
-    QTextCursor cursor_;
+    TScriptEditor* editor_;
     bool batch_ = false;
 };
 
@@ -129,11 +96,6 @@ TReplaceAnswer askReplace(const QString& text, bool withAll)
     }
 }
 
-QPlainTextDocumentLayout* plainLayout(const QTextDocument* doc)
-{
-    return qobject_cast<QPlainTextDocumentLayout*>(doc->documentLayout());
-}
-
 }  // namespace
 
 TChildScript::TChildScript(QWidget* parent) : QWidget(parent)
@@ -147,20 +109,30 @@ TChildScript::TChildScript(QWidget* parent) : QWidget(parent)
     status_ = new QStatusBar(this);
     status_->setObjectName(QStringLiteral("StatusBar"));
     status_->setSizeGripEnabled(false);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kPanelCount; ++i) {
         auto* label = new QLabel(status_);
         label->setObjectName(QStringLiteral("pPanel%1").arg(i));
         label->setAlignment((i >= 1 && i <= 3 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setMinimumWidth(kPanelWidths[i]);
-        if (i < 4) {
+        if (i == 0) {
+            // Room for seven-digit line numbers.
+            const int needed = label->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999 - Col 99999")) +
+                               2 * label->frameWidth() + 6;
+            label->setFixedWidth(std::max(kPanelWidths[i], needed));
+            status_->addWidget(label);
+        } else if (i < 4) {
             label->setFixedWidth(kPanelWidths[i]);
             status_->addWidget(label);
-        } else {
+        } else if (i == 4) {
             // The path takes the rest of the bar, so that it can be read.
             label->setTextInteractionFlags(Qt::NoTextInteraction);
             status_->addWidget(label, 1);
+        } else {
+            // Notes on a large script (loading, colours off); hidden while there are none.
+            label->hide();
+            status_->addWidget(label);
         }
         panels_[i] = label;
     }
@@ -174,15 +146,26 @@ TChildScript::TChildScript(QWidget* parent) : QWidget(parent)
     layout->addWidget(status_);
     setFocusProxy(editor_);
 
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!suppressChange_) SetSaved(false);
+    // Any change leaves the save point set when the window was last marked saved.
+    connect(editor_, &QsciScintilla::modificationChanged, this, [this](bool modified) {
+        if (modified && !suppressChange_ && !editor_->Loading()) SetSaved(false);
+    });
+    connect(editor_, &TScriptEditor::LoadFinished, this, [this](const QString& reason) {
+        format_ = editor_->LoadedFormat();
+        updateNote();
+        if (!reason.isEmpty()) {
+            const EQMException error(QStringLiteral("Error reading script file '%1'.").arg(path_), EQMException::Warning,
+                                     reason);
+            RunGuarded([&] { throw error; });
+        }
     });
     connect(editor_, &TScriptEditor::HelpRequested, this, [this] { RunGuarded([this] { RequestHelp(kHelpContext, this); }); });
     connect(editor_, &QWidget::customContextMenuRequested, this, &TChildScript::showContextMenu);
 
     statusTimer_.setInterval(kStatusInterval);
     connect(&statusTimer_, &QTimer::timeout, this, &TChildScript::UpdateStatus);
-    connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TChildScript::wakeStatus);
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, &TChildScript::wakeStatus);
+    connect(editor_, &QsciScintilla::selectionChanged, this, &TChildScript::wakeStatus);
     editor_->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TChildScript::wakeStatus);
 
@@ -230,9 +213,18 @@ TChildScript* TChildScript::OpenScriptWindow(const QString& path)
 void TChildScript::LoadFromFile(const QString& path)
 {
     THourglass hourglass;
-    TScriptText script = ReadScriptFile(path);
-    format_ = script.Format;
-    editor_->setPlainText(script.Text);
+    format_ = editor_->LoadFile(path);
+    updateNote();
+}
+
+void TChildScript::updateNote()
+{
+    QString note;
+    if (editor_->Loading()) note = QStringLiteral("Loading...");
+    else if (!editor_->ColoursOn()) note = QStringLiteral("Large script: no colours, no wrapping");
+    else if (!editor_->WrapOn()) note = QStringLiteral("Large script: no wrapping");
+    panels_[5]->setVisible(!note.isEmpty());
+    setPanel(5, note);
 }
 
 // ---- Options and placement -------------------------------------------------------------------
@@ -240,14 +232,10 @@ void TChildScript::LoadFromFile(const QString& path)
 void TChildScript::ApplyOptions()
 {
     const TVELKOptions& o = VELKOptions();
-    QFont font(o.EditorFontName);
-    font.setPointSize(o.EditorFontSize > 0 ? o.EditorFontSize : 8);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
+    const QFont font = EditorFont(o.EditorFontName, o.EditorFontSize);
     // A font change is no change of the script.
     suppressChange_ = true;
-    editor_->setFont(font);
-    editor_->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
+    editor_->SetEditorFont(font);
     suppressChange_ = false;
     placementActive_ = o.SaveWindow;
 }
@@ -299,6 +287,7 @@ void TChildScript::SetFilePath(const QString& path)
 void TChildScript::SetSaved(bool saved)
 {
     saved_ = saved;
+    if (saved) editor_->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
     QString caption = windowTitle();
     const QString mark = QStringLiteral(" *");
     if (saved) {
@@ -313,7 +302,8 @@ void TChildScript::writeTo(const QString& path)
 {
     THourglass hourglass;
     try {
-        format_ = WriteScriptFile(path, *editor_->document(), format_);
+        editor_->FinishLoading();
+        format_ = WriteScriptFile(path, editor_->Utf8Text(), format_);
     } catch (const TScriptFileError& e) {
         throw EQMException(QStringLiteral("Error saving script."), EQMException::Warning, e.Reason);
     }
@@ -385,60 +375,41 @@ void TChildScript::closeEvent(QCloseEvent* event)
 
 // ---- Edit questions ------------------------------------------------------------------------
 
-bool TChildScript::CanUndo() const { return editor_->hasFocus() && editor_->document()->isUndoAvailable(); }
-bool TChildScript::CanCutCopy() const { return editor_->hasFocus() && editor_->textCursor().hasSelection(); }
-bool TChildScript::CanPaste() const { return editor_->hasFocus(); }
-bool TChildScript::CanDelete() const { return editor_->hasFocus() && !editor_->document()->isEmpty(); }
+// The editor is the window's only edit control: its state answers, whether or not it holds the
+// focus (opening the Edit menu from the keyboard gives the focus to the menu bar).
+bool TChildScript::CanUndo() const { return !editor_->Loading() && editor_->isUndoAvailable(); }
+bool TChildScript::CanCutCopy() const { return editor_->HasSelection(); }
+bool TChildScript::CanPaste() const { return !editor_->Loading(); }
+bool TChildScript::CanDelete() const { return editor_->length() > 0; }
 bool TChildScript::CanSelectAll() const { return CanDelete(); }
+
+bool TChildScript::RunEditCommand(const QString& action)
+{
+    if (action == QLatin1String("actEditUndo")) editor_->undo();
+    else if (action == QLatin1String("actEditCut")) editor_->cut();
+    else if (action == QLatin1String("actEditCopy")) editor_->copy();
+    else if (action == QLatin1String("actEditPaste")) editor_->paste();
+    else if (action == QLatin1String("actEditDelete")) editor_->SendScintilla(QsciScintilla::SCI_CLEAR);
+    else if (action == QLatin1String("actEditSelectAll")) editor_->selectAll();
+    else return false;
+    return true;
+}
 
 // ---- Caret -----------------------------------------------------------------------------------
 
-void TChildScript::CaretPosition(int& line, int& column) const
-{
-    // Display lines: a block counts the lines its layout has; blocks never laid out (never
-    // shown) count one each.
-    const QTextDocument* doc = editor_->document();
-    const int pos = editor_->textCursor().selectionStart();
-    const QTextBlock block = doc->findBlock(pos);
-    if (QPlainTextDocumentLayout* layout = plainLayout(doc)) layout->ensureBlockLayout(block);
-    const int inBlock = pos - block.position();
-    const QTextLine textLine = block.layout() ? block.layout()->lineForTextPosition(inBlock) : QTextLine();
-    line = block.firstLineNumber() + (textLine.isValid() ? textLine.lineNumber() : 0);
-    column = inBlock - (textLine.isValid() ? textLine.textStart() : 0);
-}
+void TChildScript::CaretPosition(int& line, int& column) const { editor_->CaretLineColumn(line, column); }
 
 void TChildScript::GoToPosition(int line, int column)
 {
-    QTextDocument* doc = editor_->document();
-    const int last = std::max(0, doc->lineCount() - 1);
-    line = std::clamp(line, 0, last);
-    column = std::max(column, 0);
-    QTextBlock block = doc->findBlockByLineNumber(line);
-    if (!block.isValid()) block = doc->lastBlock();
-    if (QPlainTextDocumentLayout* layout = plainLayout(doc)) layout->ensureBlockLayout(block);
-    QTextLayout* tl = block.layout();
-    const int lines = tl ? tl->lineCount() : 0;
-    const int inBlock = std::clamp(line - block.firstLineNumber(), 0, std::max(0, lines - 1));
-    int start = 0;
-    int end = block.length() - 1;  // before the block's line break
-    if (lines > 0) {
-        const QTextLine l = tl->lineAt(inBlock);
-        start = l.textStart();
-        // A wrapped line ends before its last character: the position after it is the next
-        // display line's start.
-        if (inBlock < lines - 1) end = std::max(start, l.textStart() + l.textLength() - 1);
-    }
-    const int pos = block.position() + std::min(start + column, end);
-    QTextCursor c(doc);
-    c.setPosition(pos);
-    editor_->setTextCursor(c);
-    editor_->ensureCursorVisible();
+    editor_->FinishLoading();
+    editor_->GoToLineColumn(line, column);
 }
 
 // ---- Search ----------------------------------------------------------------------------------
 
 bool TChildScript::FindText(const QString& text, bool matchCase, bool wholeWord, bool fromCursor)
 {
+    editor_->FinishLoading();
     TEditorSubject subject(editor_);
     return tavil::FindText(subject, text, TFindOptions{matchCase, wholeWord}, fromCursor);
 }
@@ -446,6 +417,7 @@ bool TChildScript::FindText(const QString& text, bool matchCase, bool wholeWord,
 bool TChildScript::ReplaceOnce(const QString& text, const QString& replacement, bool matchCase, bool wholeWord,
                                bool fromCursor)
 {
+    editor_->FinishLoading();
     TEditorSubject subject(editor_);
     return tavil::ReplaceOnce(subject, text, replacement, TFindOptions{matchCase, wholeWord}, fromCursor,
                               [&] { return askReplace(text, false); });
@@ -454,9 +426,10 @@ bool TChildScript::ReplaceOnce(const QString& text, const QString& replacement, 
 bool TChildScript::ReplaceAll(const QString& text, const QString& replacement, bool matchCase, bool wholeWord,
                               bool fromCursor)
 {
+    editor_->FinishLoading();
     TEditorSubject subject(editor_);
     return tavil::ReplaceAll(subject, text, replacement, TFindOptions{matchCase, wholeWord}, fromCursor,
-                             [&] { return askReplace(text, true); });
+                             [&] { return askReplace(text, true); }, &replaced_);
 }
 
 // ---- Transforms ------------------------------------------------------------------------------
@@ -464,25 +437,22 @@ bool TChildScript::ReplaceAll(const QString& text, const QString& replacement, b
 void TChildScript::applyCase(int conversion)
 {
     const auto how = static_cast<TCaseConversion>(conversion);
+    editor_->FinishLoading();
     THourglass hourglass;
-    QTextCursor c = editor_->textCursor();
-    if (!c.hasSelection()) {
+    if (!editor_->HasSelection()) {
         // The whole text; the caret stays where it was.
-        const int caret = c.position();
-        const QString converted = ConvertCase(editor_->toPlainText(), how);
-        c.select(QTextCursor::Document);
-        c.insertText(converted);
-        c.setPosition(std::min(caret, editor_->document()->characterCount() - 1));
-        editor_->setTextCursor(c);
+        const qsizetype caret = editor_->SelectionStart();
+        const QByteArray converted = ConvertCase(editor_->text(), how).toUtf8();
+        editor_->SendScintilla(QsciScintilla::SCI_TARGETWHOLEDOCUMENT);
+        editor_->SendScintilla(QsciScintilla::SCI_REPLACETARGET, static_cast<unsigned long>(converted.size()),
+                               converted.constData());
+        editor_->SetCaret(caret);
         return;
     }
-    const int start = c.selectionStart();
-    const int end = c.selectionEnd();
-    const QString converted = ConvertCase(c.selectedText(), how);
-    c.insertText(converted);
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    editor_->setTextCursor(c);
+    const qsizetype start = editor_->SelectionStart();
+    const qsizetype end = editor_->SelectionEnd();
+    editor_->ReplaceSelection(ConvertCase(editor_->SelectedText(), how));
+    editor_->Select(start, end - start);
 }
 
 void TChildScript::ToUpperCase() { applyCase(static_cast<int>(TCaseConversion::Upper)); }
@@ -492,14 +462,12 @@ void TChildScript::ToggleCase() { applyCase(static_cast<int>(TCaseConversion::To
 
 void TChildScript::InsertText(const QString& text)
 {
-    QTextCursor c = editor_->textCursor();
-    const int start = c.selectionStart();
-    c.insertText(text);
-    const int end = c.position();
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    editor_->setTextCursor(c);
-    editor_->ensureCursorVisible();
+    editor_->FinishLoading();
+    const qsizetype start = editor_->SelectionStart();
+    editor_->ReplaceSelection(text);
+    const qsizetype end = editor_->SelectionStart();
+    editor_->Select(start, end - start);
+    editor_->ShowCaret();
 }
 
 void TChildScript::InsertFile()
@@ -532,10 +500,9 @@ void TChildScript::InsertFileContents(const QString& path)
     } catch (const TScriptFileError& e) {
         throw EQMException(QStringLiteral("Unable to insert file '%1'.").arg(path), EQMException::Warning, e.Reason);
     }
-    QTextCursor c = editor_->textCursor();
-    c.insertText(text);
-    editor_->setTextCursor(c);
-    editor_->ensureCursorVisible();
+    editor_->FinishLoading();
+    editor_->ReplaceSelection(text);
+    editor_->ShowCaret();
 }
 
 // ---- Status bar ------------------------------------------------------------------------------
@@ -555,7 +522,7 @@ void TChildScript::wakeStatus()
 
 QString TChildScript::StatusText(int panel) const
 {
-    return panel >= 0 && panel < 5 ? panels_[panel]->text() : QString();
+    return panel >= 0 && panel < kPanelCount ? panels_[panel]->text() : QString();
 }
 
 void TChildScript::UpdateStatus()

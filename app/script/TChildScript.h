@@ -1,5 +1,5 @@
-// The script window: an MDI child showing one T-SQL script in a plain-text editor with a status
-// bar (caret position, insert mode, Caps Lock, Num Lock, path). It has no menu of its own; the
+// The script window: an MDI child showing one T-SQL script in a code editor with a status bar
+// (caret position, insert mode, Caps Lock, Num Lock, path, and a note on large scripts). It has no menu of its own; the
 // main window forwards its Edit and Script commands to it.
 #pragma once
 
@@ -31,6 +31,7 @@ public:
     static constexpr int kQuietInterval = 200;
     static constexpr int kQuietTicks = 50;
     static const char* const kStorageKey;      // "ScriptStorage", below AppKey
+    static constexpr int kPanelCount = 6;
 
     // An empty window titled "Untitled" and marked saved, with the options applied.
     explicit TChildScript(QWidget* parent = nullptr);
@@ -59,6 +60,7 @@ public:
     bool CanPaste() const override;
     bool CanDelete() const override;
     bool CanSelectAll() const override;
+    bool RunEditCommand(const QString& action) override;
 
     // TScriptChild. The saves raise EQMException "Error saving script." (severity 1) with the
     // system's reason as details; path and saved state stay as they were then.
@@ -75,6 +77,7 @@ public:
     void ToLowerCase() override;
     void ToTitleCase() override;
     void ToggleCase() override;
+    int ReplacedCount() const override { return replaced_; }
     void InsertText(const QString& text) override;
     // Asks for a file and inserts its lines, each ending in CR LF. Raises EQMException "Unable to
     // insert file '%s'." (severity 1); the editor is not changed then.
@@ -104,6 +107,7 @@ protected:
 
 private:
     void applyCase(int conversion);
+    void updateNote();
     void showContextMenu(const QPoint& pos);
     void writeTo(const QString& path);
     bool setPanel(int panel, const QString& text);
@@ -114,13 +118,14 @@ private:
 
     TScriptEditor* editor_ = nullptr;
     QStatusBar* status_ = nullptr;
-    std::array<QLabel*, 5> panels_{};
+    std::array<QLabel*, kPanelCount> panels_{};
     QString path_;
     bool saved_ = true;
     bool suppressChange_ = false;
     TScriptFileFormat format_;
     QTimer statusTimer_;
     int quietTicks_ = 0;
+    int replaced_ = -1;
 
     // Placement ("ScriptStorage"), kept while SaveWindow is on.
     bool placementActive_ = false;

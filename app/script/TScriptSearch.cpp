@@ -79,9 +79,11 @@ bool ReplaceOnce(TSearchSubject& subject, const QString& text, const QString& re
 }
 
 bool ReplaceAll(TSearchSubject& subject, const QString& text, const QString& replacement, TFindOptions options,
-                bool fromCursor, const TReplaceQuestion& ask)
+                bool fromCursor, const TReplaceQuestion& ask, int* replaced)
 {
+    if (replaced) *replaced = -1;
     if (!FindText(subject, text, options, fromCursor)) return false;
+    if (replaced) *replaced = 0;
     qsizetype at = subject.SelectionStart();
     bool asking = true;
     // The batch is open from the answer All to the end of the walk.
@@ -105,6 +107,7 @@ bool ReplaceAll(TSearchSubject& subject, const QString& text, const QString& rep
         if (answer != TReplaceAnswer::No) {
             subject.ReplaceSelection(replacement);
             next = at + replacement.size();
+            if (replaced) ++*replaced;
         }
         at = findFrom(subject, text, next, options);
     }

@@ -57,9 +57,10 @@ bool ReplaceOnce(TSearchSubject& subject, const QString& text, const QString& re
 // Walks the occurrences from the first FindText finds, asking for each until the answer is All;
 // each search starts just after the occurrence handled (after the inserted text when it was
 // replaced), so a replacement that contains the text is not replaced again. Returns true when
-// the walk was cancelled, false when it ran out of occurrences.
+// the walk was cancelled, false when it ran out of occurrences; `replaced`, when given, counts
+// the replacements made (-1: the text was not found at all).
 bool ReplaceAll(TSearchSubject& subject, const QString& text, const QString& replacement, TFindOptions options,
-                bool fromCursor, const TReplaceQuestion& ask);
+                bool fromCursor, const TReplaceQuestion& ask, int* replaced = nullptr);
 
 // A subject over a string of its own (tests, and texts that are not in an editor).
 class TStringSubject : public TSearchSubject {

@@ -67,7 +67,7 @@ const TActionSpec kActionTable[] = {
     {"actScriptVerify", "&Verify", "F10", "Check consistency of the selected command file"},
     {"actScriptOpen", "&Open Script...", "Ctrl+Alt+O", "Open an existing script file"},
     {"actScriptSave", "&Save Script", "Ctrl+Alt+S", "Save current script file"},
-    {"actScriptSaveAs", "Save S&cript As...", "Ctrl+Alt+F12", "Save current script file with a different name"},
+    {"actScriptSaveAs", "Save S&cript As...", "Ctrl+Shift+S; Ctrl+Alt+F12", "Save current script file with a different name"},
     // Tools
     {"actToolsEnterpriseManager", "&Enterprise Manager", "", "Run SQL Server Enterprise Manager"},
     {"actToolsQueryAnalyzer", "&Query Analyzer", "", "Run SQL Server Query Analyzer"},
@@ -84,6 +84,7 @@ const TActionSpec kActionTable[] = {
     {"actWindowArrange", "&Arrange All", "", "Arrange window icons"},
     {"actWindowMinimizeAll", "&Minimize All", "", "Minimize all windows"},
     {"actWindowCloseAll", "C&lose All", "", "Close all windows"},
+    {"actWindowTabbed", "Ta&bbed Windows", "", "Show the windows as tabs"},
     {"actWindowNext", "&Next", "", "Next window"},
     {"actWindowPrevious", "&Previous", "", "Previous window"},
     {"actWindowWindows", "&Windows", "", "Windows list"},

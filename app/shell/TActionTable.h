@@ -9,7 +9,10 @@ namespace tavil {
 struct TActionSpec {
     const char* name;
     const char* caption;
-    const char* shortcut;  // in QKeySequence's portable text, empty for none
+    // In QKeySequence's portable text, empty for none; several are separated by "; ", the first
+    // being the one menus show (X takes Ctrl+Alt+Fn for switching consoles, so a key of that
+    // kind comes second, after one that reaches the program).
+    const char* shortcut;
     const char* hint;      // empty for none
 };
 

@@ -7,6 +7,7 @@
 #include "app/shell/messages/QMErrorHandler.h"
 #include "app/support/EQMException.h"
 #include "app/support/QMDialogKeys.h"
+#include "app/support/QMEditorFont.h"
 #include "app/support/QMTools.h"
 
 #include <QCheckBox>
@@ -226,12 +227,13 @@ void TOptionsDlg::load()
     txtDefaultFolder->setText(o.DefaultScriptsPath);
     txtExtension->setText(o.ScriptExtension);
 
-    // The stored font is selected when it is installed; otherwise the font the editor really
+    // The stored font is selected when it is installed; otherwise the face the editor really
     // shows for that name, so that the list shows what the user sees.
     int font = cbFontName->findText(o.EditorFontName, Qt::MatchFixedString);
     if (font < 0 && !o.EditorFontName.isEmpty())
-        font = cbFontName->findText(QFontInfo(QFont(o.EditorFontName)).family(), Qt::MatchFixedString);
+        font = cbFontName->findText(EditorFont(o.EditorFontName, o.EditorFontSize).family(), Qt::MatchFixedString);
     cbFontName->setCurrentIndex(font);
+    shownFont_ = font;
     cbFontSize->setCurrentIndex(cbFontSize->findText(QString::number(o.EditorFontSize), Qt::MatchExactly));
 }
 
@@ -262,7 +264,8 @@ void TOptionsDlg::Store()
     o.NetPacketSize = txtPacketSize->value();
     o.DefaultScriptsPath = folder;
     o.ScriptExtension = txtExtension->text();
-    o.EditorFontName = cbFontName->currentText();
+    // The stored name stays as it is while the list shows what it stands for.
+    if (cbFontName->currentIndex() != shownFont_) o.EditorFontName = cbFontName->currentText();
     o.EditorFontSize = cbFontSize->currentText().toInt();
     emit Applied();
     o.Save();

@@ -59,6 +59,7 @@ private:
 
     TVELKOptions& options_;
     QTabWidget* pages_ = nullptr;
+    int shownFont_ = -1;  // the font list's entry for the stored name when the dialog opened
 };
 
 }  // namespace tavil

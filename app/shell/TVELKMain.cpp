@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -55,6 +56,16 @@ namespace tavil {
 namespace {
 
 const QString kUntitled = QStringLiteral("Untitled");
+
+// The option's value, kept with the preferences in the settings store.
+const QString kTabbedWindowsValue = QStringLiteral("TabbedWindows");
+
+const QStringList kArrangingActions = {QStringLiteral("actWindowCascade"), QStringLiteral("actWindowTileHor"),
+                                       QStringLiteral("actWindowTileVer"), QStringLiteral("actWindowArrange"),
+                                       QStringLiteral("actWindowMinimizeAll")};
+
+const char* const kSqlServerToolActions[] = {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler",
+                                             "actToolsImportExport", "actToolsClientNetwork"};
 
 QString notFound(const QString& path) { return QStringLiteral("File '%1' not found.").arg(path); }
 
@@ -176,6 +187,7 @@ TVELKMain::TVELKMain(QStringList commandLineFiles, TServerAvailability availabil
     readClipboard();
 
     ApplyOptions();
+    applyTabbedWindows(RegReadBool(QMApp().RegistryRoot, TVELKOptions::RegistryKey(), kTabbedWindowsValue, false));
     mru_.Load();
     mruScripts_.Load();
     placeInitially();
@@ -212,7 +224,7 @@ void TVELKMain::createActions()
         const QString hint = QString::fromUtf8(spec.hint);
         a->setStatusTip(hint);
         a->setToolTip(hint.isEmpty() ? a->text().remove(u'&') : hint);
-        if (*spec.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+        if (*spec.shortcut) a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(spec.shortcut)));
         a->setIcon(ShellIcon(name));
         actions_.insert(name, a);
     }
@@ -220,7 +232,8 @@ void TVELKMain::createActions()
     // toolbar's blank-file action keeps the key only for display.
     act("actFileNewSimple")->setShortcutContext(Qt::WidgetShortcut);
     for (const char* name : kPageActions) act(name)->setCheckable(true);
-    for (const char* name : {"actViewStandardToolbar", "actViewScriptToolbar", "actViewToolsToolbar", "actViewStatusBar"})
+    for (const char* name : {"actViewStandardToolbar", "actViewScriptToolbar", "actViewToolsToolbar", "actViewStatusBar",
+                             "actWindowTabbed"})
         act(name)->setCheckable(true);
     addActions(QList<QAction*>(actions_.begin(), actions_.end()));
 }
@@ -285,6 +298,7 @@ void TVELKMain::createMenus()
                  "actScriptGenerate", "actScriptVerify", "", "actScriptOpen", "", "actScriptSave", "actScriptSaveAs"});
 
     QMenu* tools = menu(bar, "actTools");
+    connect(tools, &QMenu::aboutToShow, this, &TVELKMain::describeSqlServerTools);
     add(tools, {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler", "actToolsImportExport",
                 "actToolsClientNetwork", "", "actToolsConfigure", ""});
     mnuExternal_ = menu(tools, "actToolsExternal");
@@ -296,7 +310,8 @@ void TVELKMain::createMenus()
 
     QMenu* windowMenu = menu(bar, "actWindow");
     add(windowMenu, {"actWindowCascade", "actWindowTileHor", "actWindowTileVer", "actWindowArrange", "",
-                     "actWindowMinimizeAll", "actWindowCloseAll", "", "actWindowNext", "actWindowPrevious", ""});
+                     "actWindowMinimizeAll", "actWindowCloseAll", "", "actWindowTabbed", "", "actWindowNext",
+                     "actWindowPrevious", ""});
     mnuWindows_ = menu(windowMenu, "actWindowWindows");
     windowMenu->addMenu(mnuWindows_);
     connect(mnuWindows_, &QMenu::aboutToShow, this, &TVELKMain::fillWindowsMenu);
@@ -305,6 +320,9 @@ void TVELKMain::createMenus()
     add(help, {"actHelpContents", "actHelpTipOfTheDay", "", "actHelpOnTheWeb", "actHelpSendEmail", "", "actHelpAbout"});
 
     for (QMenu* m : {file, edit, view, script, tools, windowMenu, help}) bar->addMenu(m);
+    // A hint shown while a menu was open goes with it.
+    for (QMenu* m : bar->findChildren<QMenu*>())
+        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
 }
 
 void TVELKMain::createToolbars()
@@ -460,11 +478,11 @@ void TVELKMain::connectActions()
     on("actScriptSave", [this] { SaveScript(); });
     on("actScriptSaveAs", [this] { SaveScriptAs(); });
 
-    for (const char* name : {"actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler",
-                             "actToolsImportExport", "actToolsClientNetwork"})
+    for (const char* name : kSqlServerToolActions)
         on(name, [&hooks, name] {
             if (hooks.RunSqlServerTool) hooks.RunSqlServerTool(QString::fromLatin1(name));
         });
+    describeSqlServerTools();
     for (const char* name : {"actToolsConfigure", "actToolsExternalConfigure"})
         on(name, [&hooks] {
             if (hooks.ConfigureExternalTools) hooks.ConfigureExternalTools();
@@ -476,16 +494,42 @@ void TVELKMain::connectActions()
     on("actWindowArrange", [this] { ArrangeIcons(); });
     on("actWindowMinimizeAll", [this] { MinimizeAll(); });
     on("actWindowCloseAll", [this] { CloseAll(); });
+    on("actWindowTabbed", [this] { SetTabbedWindows(act("actWindowTabbed")->isChecked()); });
     on("actWindowNext", [this] { mdi_->activateNextSubWindow(); });
     on("actWindowPrevious", [this] { mdi_->activatePreviousSubWindow(); });
 
     on("actHelpContents", [this] { RequestHelp(0, this); });
     on("actHelpTipOfTheDay", [this] { ShowTipOfTheDay(); });
-    on("actHelpOnTheWeb", [] { OpenWebAddress(QMApp().WebAddress); });
+    on("actHelpOnTheWeb", [] {
+        // Failures are told here: the desktop's opener would only write them to standard error.
+        const QString address = QMApp().WebAddress;
+        const QString message = QStringLiteral("Unable to open '%1'.").arg(WebAddressUrl(address));
+        if (const QString problem = DesktopOpenProblem(QStringLiteral("http"), TDesktopProbe::System()); !problem.isEmpty())
+            throw EQMException(message, EQMException::Warning, problem);
+        if (!OpenWebAddress(address))
+            throw EQMException(message, EQMException::Warning, QStringLiteral("The desktop could not open the address."));
+    });
     on("actHelpSendEmail", [] { SendSupportEmail(); });
     on("actHelpAbout", [&hooks] {
         if (hooks.ShowAbout) hooks.ShowAbout();
     });
+}
+
+void TVELKMain::describeSqlServerTools()
+{
+    // An entry is offered only when something stands in for its tool here; its hint says what
+    // that is, or why there is none.
+    const auto& describe = ShellHooks().DescribeSqlServerTool;
+    if (!describe) return;
+    for (const char* name : kSqlServerToolActions) {
+        QAction* a = act(name);
+        QString hint;
+        bool available = false;
+        RunGuarded([&] { available = describe(QString::fromLatin1(name), hint); });
+        a->setEnabled(available);
+        a->setStatusTip(hint);
+        a->setToolTip(a->text().remove(u'&').remove(QStringLiteral("...")) + QStringLiteral(": ") + hint);
+    }
 }
 
 // ---- Children --------------------------------------------------------------------------
@@ -520,13 +564,17 @@ QMdiSubWindow* TVELKMain::subWindowOf(const TShellChild* child) const
 QMdiSubWindow* TVELKMain::AddChild(TShellChild* child)
 {
     if (!child) return nullptr;
+    // As usual in MDI, a window opened while the active one is maximized opens maximized too;
+    // the others keep their state.
+    QMdiSubWindow* active = mdi_->currentSubWindow();
+    const bool maximized = active && active->isMaximized();
     QWidget* w = child->Widget();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(w->windowIcon());
     if (w->size().isValid() && !w->size().isEmpty()) sub->resize(sub->sizeHint().expandedTo(w->size()));
-    w->show();
-    sub->show();
+    if (maximized) sub->showMaximized();
+    else sub->show();
     mdi_->setActiveSubWindow(sub);
     return sub;
 }
@@ -574,10 +622,13 @@ void TVELKMain::UpdateActions()
 {
     if (!mdi_) return;
     const auto states = ComputeActionStates(CurrentState());
+    // Tabs are neither cascaded, tiled nor minimized.
+    const bool tabbed = TabbedWindows();
     for (const auto& [name, state] : states) {
         QAction* a = actions_.value(name);
         if (!a) continue;
-        if (a->isEnabled() != state.Enabled) a->setEnabled(state.Enabled);
+        const bool enabled = state.Enabled && !(tabbed && kArrangingActions.contains(name));
+        if (a->isEnabled() != enabled) a->setEnabled(enabled);
         if (state.Checkable && a->isChecked() != state.Checked) a->setChecked(state.Checked);
     }
 }
@@ -587,7 +638,7 @@ void TVELKMain::UpdateActions()
 void TVELKMain::editCommand(const char* name)
 {
     TShellChild* child = ActiveChild();
-    if (!child) return;
+    if (!child || child->RunEditCommand(QString::fromLatin1(name))) return;
     const FocusedEdit f = focusedEdit(child->Widget());
     const QByteArray n(name);
     if (n == "actEditUndo") {
@@ -644,6 +695,25 @@ void TVELKMain::ApplyOptions()
     mruScripts_.SetMaximum(o.MaxMRU);
     for (TShellChild* c : Children()) c->ApplyOptions();
 }
+
+void TVELKMain::applyTabbedWindows(bool on)
+{
+    mdi_->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (on) {
+        mdi_->setDocumentMode(true);
+        mdi_->setTabsClosable(true);
+        mdi_->setTabsMovable(true);
+    }
+    act("actWindowTabbed")->setChecked(on);
+}
+
+void TVELKMain::SetTabbedWindows(bool on)
+{
+    applyTabbedWindows(on);
+    RegWriteBool(QMApp().RegistryRoot, TVELKOptions::RegistryKey(), kTabbedWindowsValue, on);
+}
+
+bool TVELKMain::TabbedWindows() const { return mdi_->viewMode() == QMdiArea::TabbedView; }
 
 void TVELKMain::ShowPreferences()
 {
@@ -883,8 +953,16 @@ void TVELKMain::ReplaceAllInScript(const QString& text, const QString& replaceme
 {
     TScriptChild* s = activeScript();
     if (!s) return;
-    if (!s->ReplaceAll(text, replacement, matchCase, wholeWord, fromCaret))
-        throw EQMException(QStringLiteral("Search string '%1' not found.").arg(text), EQMException::Information);
+    if (s->ReplaceAll(text, replacement, matchCase, wholeWord, fromCaret)) return;
+    // The walk ran out of occurrences: say what it did.
+    const int replaced = s->ReplacedCount();
+    if (replaced >= 0)
+        throw EQMException(QStringLiteral("Replaced %1 %2 of '%3'.")
+                               .arg(QLocale().toString(replaced), replaced == 1 ? QStringLiteral("occurrence")
+                                                                                  : QStringLiteral("occurrences"),
+                                    text),
+                           EQMException::Information);
+    throw EQMException(QStringLiteral("Search string '%1' not found.").arg(text), EQMException::Information);
 }
 
 // ---- Window commands ------------------------------------------------------------------------
@@ -947,13 +1025,23 @@ void TVELKMain::ArrangeIcons()
     }
 }
 
+QString TVELKMain::WindowMenuCaption(const QMdiSubWindow* sub)
+{
+    QString title = sub->windowTitle().replace(u'&', QStringLiteral("&&"));
+    QWidget* childWidget = sub->widget();
+    if (dynamic_cast<TScriptChild*>(childWidget)) return title + QStringLiteral("  (script)");
+    if (dynamic_cast<TCommandFileChild*>(childWidget)) return title + QStringLiteral("  (command file)");
+    return title;
+}
+
 void TVELKMain::fillWindowsMenu()
 {
     mnuWindows_->clear();
     QMdiSubWindow* current = mdi_->currentSubWindow();
     for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-        // "&" in a file name is shown, not taken as a mnemonic marker.
-        QAction* a = mnuWindows_->addAction(sub->windowTitle().replace(u'&', QStringLiteral("&&")));
+        // "&" in a file name is shown, not taken as a mnemonic marker. The kind is named, as a
+        // script and a command file may both be "Untitled".
+        QAction* a = mnuWindows_->addAction(sub->windowIcon(), WindowMenuCaption(sub));
         a->setCheckable(true);
         a->setChecked(sub == current);
         connect(a, &QAction::triggered, this, [this, sub] { bringToFront(sub); });
@@ -1017,8 +1105,11 @@ bool TVELKMain::event(QEvent* event)
 
 void TVELKMain::closeEvent(QCloseEvent* event)
 {
-    // Every child is asked first; one refusal keeps everything open.
+    // Every child is asked first; one refusal keeps everything open. A child that may ask about
+    // its changes comes to the front first, so that the question is seen to be about it.
     for (TShellChild* c : Children()) {
+        if (c->IsModified())
+            if (QMdiSubWindow* sub = subWindowOf(c)) bringToFront(sub);
         if (!c->CloseQuery()) {
             event->ignore();
             return;
@@ -1030,18 +1121,29 @@ void TVELKMain::closeEvent(QCloseEvent* event)
 
 // ---- Placement -------------------------------------------------------------------------------
 
+QRect TVELKMain::InitialBounds(const QRect& available)
+{
+    if (!available.isValid()) return QRect(kInitialLeft, kInitialTop, kInitialWidth, kInitialHeight);
+    const QSize size = QSize(std::max(kInitialWidth, available.width() * 2 / 3),
+                             std::max(kInitialHeight, available.height() * 2 / 3))
+                           .boundedTo(available.size());
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    return r;
+}
+
+QRect TVELKMain::InitialBounds()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return InitialBounds(screen ? screen->availableGeometry() : QRect());
+}
+
 void TVELKMain::placeInitially()
 {
-    resize(kInitialWidth, kInitialHeight);
+    const QRect initial = InitialBounds();
+    resize(initial.size());
     if (placementActive_ && RestorePlacement()) return;
-    if (placementActive_) {
-        move(kInitialLeft, kInitialTop);
-        return;
-    }
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(kInitialWidth / 2, kInitialHeight / 2));
-    }
+    move(initial.topLeft());
 }
 
 void TVELKMain::SavePlacement() const
@@ -1082,7 +1184,8 @@ bool TVELKMain::RestorePlacement()
 {
     const Hive root = QMApp().RegistryRoot;
     const QString key = TRecentList::StorageKey();
-    TQMPlacement stored{kInitialLeft, kInitialTop, kInitialWidth, kInitialHeight};
+    const QRect initial = InitialBounds();
+    TQMPlacement stored{initial.left(), initial.top(), initial.width(), initial.height()};
     if (!ReadPlacement(root, key, stored)) return false;
     if (stored.Width > 0 && stored.Height > 0) resize(stored.Width, stored.Height);
     move(stored.Left, stored.Top);

@@ -29,11 +29,15 @@ struct TServerAvailability {
 class TVELKMain : public QMainWindow, public TShellHost {
     Q_OBJECT
 public:
-    // The window's initial bounds without stored placement.
+    // The smallest initial size, and the bounds used when no screen is known.
     static constexpr int kInitialLeft = 34;
     static constexpr int kInitialTop = 47;
     static constexpr int kInitialWidth = 629;
     static constexpr int kInitialHeight = 443;
+    // The window's bounds without stored placement: two thirds of the screen's free area,
+    // centred on it, never smaller than the size above unless the area itself is.
+    static QRect InitialBounds(const QRect& available);
+    static QRect InitialBounds();  // on the primary screen
 
     TVELKMain(QStringList commandLineFiles, TServerAvailability availability, QWidget* parent = nullptr);
     ~TVELKMain() override;
@@ -64,6 +68,8 @@ public:
     // Places a child made by a factory in the MDI area and shows it.
     QMdiSubWindow* AddChild(TShellChild* child);
     QList<TShellChild*> Children() const;
+    // A child's entry in the Window menu: its title and what kind of window it is.
+    static QString WindowMenuCaption(const QMdiSubWindow* sub);
     QMdiArea* MdiArea() const { return mdi_; }
 
     TRecentList& RecentFiles() { return mru_; }
@@ -85,6 +91,9 @@ public:
     void ArrangeIcons();
     void OpenRecent(bool scripts, const QString& path);
     void ShowPreferences();
+    // The MDI children as tabs (kept in the settings store) or as windows.
+    void SetTabbedWindows(bool on);
+    bool TabbedWindows() const;
     void ShowTipOfTheDay();
     // Opens each dropped file, and the files of each dropped folder, as command files.
     void OpenDroppedFiles(const QStringList& paths);
@@ -130,6 +139,8 @@ private:
     void fillWindowsMenu();
     void editCommand(const char* name);
     void placeInitially();
+    void describeSqlServerTools();
+    void applyTabbedWindows(bool on);
 
     QStringList commandLineFiles_;
     TServerAvailability availability_;

@@ -98,13 +98,52 @@ QString WebAddressUrl(const QString& address)
     return QStringLiteral("http://") + address;
 }
 
-void OpenWebAddress(const QString& address)
+bool OpenWebAddress(const QString& address)
 {
     try {
-        if (address.isEmpty()) return;
-        openWithDesktop(QUrl(WebAddressUrl(address)));
+        if (address.isEmpty()) return true;
+        return openWithDesktop(QUrl(WebAddressUrl(address)));
     } catch (...) {
+        return false;
     }
+}
+
+TDesktopProbe TDesktopProbe::System()
+{
+    TDesktopProbe p;
+    p.FindProgram = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+    p.DefaultHandler = [](const QString& scheme) {
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (xdgMime.isEmpty()) return QString();
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished(1000);
+            return QString();
+        }
+        return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    };
+    return p;
+}
+
+QString DesktopOpenProblem(const QString& scheme, const TDesktopProbe& probe)
+{
+    const bool mail = scheme == QLatin1String("mailto");
+    const QString opener = mail ? QStringLiteral("xdg-email") : QStringLiteral("xdg-open");
+    if (probe.FindProgram(opener).isEmpty())
+        return QStringLiteral("%1 is not installed (package xdg-utils).").arg(opener);
+    if (!probe.DefaultHandler(scheme).isEmpty()) return QString();
+    // Without a handler set up, the opener tries programs of its own list.
+    static const QStringList browsers = {"x-www-browser", "www-browser", "firefox", "firefox-esr", "chromium",
+                                         "google-chrome", "epiphany", "konqueror", "falkon", "links2", "elinks",
+                                         "links", "lynx", "w3m"};
+    static const QStringList mailers = {"thunderbird", "evolution", "kmail", "claws-mail", "sylpheed", "geary",
+                                        "balsa"};
+    for (const QString& program : mail ? mailers : browsers)
+        if (!probe.FindProgram(program).isEmpty()) return QString();
+    return mail ? QStringLiteral("No mail program is set up on this system (xdg-mime finds none for mailto: links).")
+                : QStringLiteral("No web browser is set up on this system (xdg-mime finds none for %1: links).").arg(scheme);
 }
 
 bool SendMailTo(const QString& address, const QString& subject, const QString& body)

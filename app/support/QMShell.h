@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 namespace tavil {
@@ -28,10 +29,22 @@ int ShellOpen(const QString& file, const QString& parameters = QString(), const 
 // quotes a backslash escapes the next character. An unterminated quote runs to the end.
 QStringList SplitParameters(const QString& parameters);
 
-// Does nothing for an empty address; otherwise prefixes "http://" when the address names no
-// scheme of its own ("https://...", "ftp://...", "mailto:..." are kept), and opens it. The result
-// is ignored.
-void OpenWebAddress(const QString& address);
+// Does nothing for an empty address (true); otherwise prefixes "http://" when the address names
+// no scheme of its own ("https://...", "ftp://...", "mailto:..." are kept), and opens it. False
+// when the desktop refused it.
+bool OpenWebAddress(const QString& address);
+
+// How the desktop's handlers are looked up: a program's path on PATH (empty when missing) and
+// the desktop entry set up for a URL scheme (empty when none). Tests give their own.
+struct TDesktopProbe {
+    std::function<QString(const QString& name)> FindProgram;
+    std::function<QString(const QString& scheme)> DefaultHandler;
+    static TDesktopProbe System();  // QStandardPaths, xdg-mime
+};
+// Why addresses of a scheme ("http", "mailto") cannot be opened here: no xdg-utils, or no
+// program for the scheme (neither one set up with xdg-mime nor one xdg-open falls back on).
+// Empty when they can.
+QString DesktopOpenProblem(const QString& scheme, const TDesktopProbe& probe);
 // The address OpenWebAddress would open.
 QString WebAddressUrl(const QString& address);
 

@@ -72,7 +72,16 @@ std::shared_ptr<Database> makeSyntheticDatabase(const SynthOptions& o) {
             }
         }
 
-        table.primaryKey = KeyConstraint{"PK_" + table.name, true, true, 90, "", {{"Id", false}}, {}};
+        table.primaryKey = KeyConstraint{"PK_" + table.name, true, true, 90, "", {{"Id", false}}, {}, {}};
+        if (o.modern) {
+            table.primaryKey->compression = DataCompression::Row;
+            table.primaryKey->optimizeForSequentialKey = true;
+            Column& twice = table.columns.emplace_back();
+            twice.name = "Twice";
+            twice.dataType = twice.baseType = "int";
+            twice.computedText = "([Id]*(2))";
+            twice.persisted = true;
+        }
         // References go to the tables just before this one, so the graph is deep but acyclic.
         for (int r = 1; r <= o.foreignKeysPerTable; ++r) {
             const int parent = t - r;
@@ -84,6 +93,7 @@ std::shared_ptr<Database> makeSyntheticDatabase(const SynthOptions& o) {
             fk.referencedOwner = "dbo";
             fk.referencedTable = numbered("Table", parent);
             fk.referencedColumns = {"Id"};
+            if (o.modern) fk.onDelete = ReferentialAction::SetNull;
             table.foreignKeys.push_back(std::move(fk));
         }
         for (int i = 1; i <= o.indexesPerTable; ++i) {
@@ -92,6 +102,12 @@ std::shared_ptr<Database> makeSyntheticDatabase(const SynthOptions& o) {
             index.name = "IX_" + table.name + "_" + std::to_string(i);
             index.fillFactor = 80;
             index.columns = {{table.columns[static_cast<std::size_t>(c)].name, i % 2 == 0}};
+            if (o.modern) {
+                index.includedColumns = {table.columns[static_cast<std::size_t>(std::min(columns - 1, 3 + i))].name};
+                index.filter = "([" + index.columns.front().name + "] IS NOT NULL)";
+                index.compression = DataCompression::Page;
+                index.allowPageLocks = false;
+            }
             table.indexes.push_back(std::move(index));
         }
         for (int g = 1; g <= o.triggersPerTable; ++g) {
@@ -146,8 +162,8 @@ std::shared_ptr<Database> makeSyntheticDatabase(const SynthOptions& o) {
 Server makeSyntheticServer(const SynthOptions& options) {
     Server s;
     s.name = "SYNTH";
-    s.versionMajor = 8;
-    s.versionString = "8.00.2039";
+    s.versionMajor = options.modern ? 15 : 8;
+    s.versionString = options.modern ? "15.0.2000.5" : "8.00.2039";
     s.login = "sa";
     s.logins = {{"sa", "Synth", "us_english", false, false, false}};
     s.databases.push_back(makeSyntheticDatabase(options));

@@ -17,11 +17,14 @@ struct SynthOptions {
     int triggersPerTable = 1;
     int views = 2000;
     int procedures = 2000;
+    // A 2019 source: indexes with INCLUDE columns, filters and compression, keys with options,
+    // foreign keys with SET NULL, a persisted computed column per table.
+    bool modern = false;
 };
 
 // One database "Synth" owned by dbo; object ids from 1, unique.
 std::shared_ptr<sqldmo::model::Database> makeSyntheticDatabase(const SynthOptions& options);
-// A server "SYNTH" (version 8) with that database and one login.
+// A server "SYNTH" (version 8, or 15 when modern) with that database and one login.
 sqldmo::model::Server makeSyntheticServer(const SynthOptions& options);
 
 }  // namespace bench

@@ -1,7 +1,8 @@
 // Data scripting of one large table from a snapshot, side by side with `sqlite3 FILE ".dump TABLE"`
 // over the same file: both times, their ratio, rows per second and peak memory.
 //
-//   korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--whole | --tavilc] [--rows-per-insert N]
+//   korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--modern] [--whole | --tavilc]
+//                    [--rows-per-insert N]
 //
 // --rows-per-insert N makes the snapshot's server version 10 (SQL Server 2008, the first to take
 // VALUES lists of several rows) and the component writes N rows per INSERT.
@@ -11,7 +12,8 @@
 // into a file of the same folder, each measured by its maximum resident size (ru_maxrss).
 //
 // The table: int identity, nvarchar with non-ASCII text, datetime, decimal, float, varbinary;
-// one value in ten of the nullable columns is NULL. The component is loaded with dlopen and
+// with --modern also date, time(7), datetime2(3), datetimeoffset(7), xml, geography and a
+// varchar holding Cyrillic text; one value in ten of the nullable columns is NULL. The component is loaded with dlopen and
 // driven as the program drives it; it runs in a child process of its own so that its peak
 // memory is measured alone (VmHWM, reset just before GenerateScript).
 #include <dlfcn.h>
@@ -53,16 +55,19 @@ struct Options {
     std::string snapshot;
     bool keep = false;
     Mode mode = Mode::Streamed;
+    bool modern = false;
 };
 
 void usage() {
     std::puts(
-        "Usage: korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--whole | --tavilc] [--rows-per-insert N]\n"
+        "Usage: korva_data_bench [--rows N] [--snapshot PATH] [--keep] [--modern] [--whole | --tavilc]\n"
+        "                        [--rows-per-insert N]\n"
         "Scripts the rows of a generated table through libkorva.so and compares with\n"
         "sqlite3 FILE \".dump TABLE\" over the same snapshot file.\n"
         "  --rows N         rows of the table (default 1000000)\n"
         "  --snapshot PATH  where the snapshot is written (default: a temporary file)\n"
         "  --keep           keep the snapshot file afterwards\n"
+        "  --modern         add columns of the 2008+ types (date and time, xml, geography)\n"
         "  --whole          the one-string GenerateScript instead of the streamed GenerateScriptTo\n"
         "  --tavilc         run tavilc generate -o as a process, against sqlite3 .dump into a file\n"
         "  --rows-per-insert N  a version 10 server, N rows per INSERT statement");
@@ -97,7 +102,30 @@ sqldmo::model::Column column(const char* name, const char* type, int length = 0,
     return c;
 }
 
-void writeFixture(const std::string& path, long rows) {
+sqldmo::model::Column scaled(const char* name, const char* type, int scale) {
+    sqldmo::model::Column c = column(name, type);
+    c.scale = scale;
+    return c;
+}
+
+Value dateTime2008(SqlType type, int scale, std::uint64_t r) {
+    sqldmo::DateTimeValue dt;
+    dt.year = 1 + static_cast<int>(r % 9999);
+    dt.month = 1 + static_cast<int>(r % 12);
+    dt.day = 1 + static_cast<int>(r % 28);
+    dt.hour = static_cast<int>(r % 24);
+    dt.minute = static_cast<int>(r % 60);
+    dt.second = static_cast<int>((r >> 8) % 60);
+    int unit = 1;
+    for (int k = scale; k < 7; ++k) unit *= 10;
+    dt.fraction = static_cast<int>((r >> 4) % 10000000) / unit * unit;
+    if (type == SqlType::DateTimeOffset) dt.offsetMinutes = static_cast<int>(r % 1681) - 840;
+    Value v = Value::ofDateTime(type, dt);
+    v.scale = type == SqlType::Date ? 0 : scale;
+    return v;
+}
+
+void writeFixture(const std::string& path, long rows, bool modern) {
     auto db = std::make_shared<sqldmo::model::Database>();
     db->name = "Bench";
     db->owner = "sa";
@@ -114,6 +142,14 @@ void writeFixture(const std::string& path, long rows) {
                  column("amount", "decimal", 0, 12, 2),
                  column("ratio", "float"),
                  column("blob", "varbinary", 16)};
+    if (modern) {
+        sqldmo::model::Column cyrillic = column("cyr", "varchar", 40);
+        cyrillic.collation = "Cyrillic_General_CI_AS";
+        for (auto c : {column("d", "date"), scaled("t", "time", 7), scaled("dt2", "datetime2", 3),
+                       scaled("dto", "datetimeoffset", 7), column("doc", "xml"), column("geo", "geography"), cyrillic})
+            t.columns.push_back(c);
+    }
+    const std::size_t width = t.columns.size();
     db->tables.push_back(t);
     sqldmo::model::Server server;
     server.name = "bench";
@@ -121,11 +157,11 @@ void writeFixture(const std::string& path, long rows) {
     if (gRowsPerInsert > 0) server.versionMajor = 10;
     server.databases.push_back(db);
 
-    sqldmo::snapshot::writeSnapshot(path, server, [rows](const sqldmo::model::Database&, const sqldmo::model::Table&,
-                                                         sqldmo::snapshot::RowWriter& writer) {
+    sqldmo::snapshot::writeSnapshot(path, server, [rows, width](const sqldmo::model::Database&, const sqldmo::model::Table&,
+                                                                sqldmo::snapshot::RowWriter& writer) {
         static const char* names[] = {"Jos\xC3\xA9 Mar\xC3\xADn", "\xC3\x85" "sa \xC3\x96" "berg", "O'Brien",
                                       "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\xAA\xE9\x83\x8E", "Plain Name"};
-        std::vector<Value> row(6);
+        std::vector<Value> row(width);
         std::uint64_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -135,7 +171,7 @@ void writeFixture(const std::string& path, long rows) {
             const bool nulls = i % 10 == 0;  // one row in ten: every nullable column NULL
             row[0] = Value::ofInteger(SqlType::Int, i);
             if (nulls) {
-                for (int k = 1; k < 6; ++k) row[static_cast<std::size_t>(k)] = Value::null();
+                for (std::size_t k = 1; k < width; ++k) row[k] = Value::null();
             } else {
                 row[1] = Value::ofText(SqlType::NVarChar, std::string(names[i % 5]) + " " + std::to_string(i));
                 sqldmo::DateTimeValue dt;
@@ -156,6 +192,18 @@ void writeFixture(const std::string& path, long rows) {
                 std::string bytes;
                 for (int k = 0; k < 8; ++k) bytes += static_cast<char>(next() & 0xFF);
                 row[5] = Value::ofBinary(SqlType::VarBinary, bytes);
+                if (width > 6) {
+                    row[6] = dateTime2008(SqlType::Date, 0, next());
+                    row[7] = dateTime2008(SqlType::Time, 7, next());
+                    row[8] = dateTime2008(SqlType::DateTime2, 3, next());
+                    row[9] = dateTime2008(SqlType::DateTimeOffset, 7, next());
+                    row[10] = Value::ofText(SqlType::Xml, "<r n=\"" + std::to_string(i) + "\">" + names[i % 5] + "</r>");
+                    std::string point("\xE6\x10\x00\x00\x01\x0C", 6);
+                    for (int k = 0; k < 16; ++k) point += static_cast<char>(next() & 0xFF);
+                    row[11] = Value::ofBinary(SqlType::Geography, point);
+                    row[12] = Value::ofText(SqlType::VarChar, i % 2 ? "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 " + std::to_string(i)
+                                                                  : "plain " + std::to_string(i));
+                }
             }
             writer.add(row);
         }
@@ -383,6 +431,8 @@ int main(int argc, char** argv) {
             o.mode = Mode::Whole;
         } else if (a == "--tavilc") {
             o.mode = Mode::Tavilc;
+        } else if (a == "--modern") {
+            o.modern = true;
         } else {
             std::fprintf(stderr, "korva_data_bench: unknown argument '%s'\n", a.c_str());
             usage();
@@ -404,7 +454,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const auto writeStart = Clock::now();
     try {
-        writeFixture(o.snapshot, o.rows);
+        writeFixture(o.snapshot, o.rows, o.modern);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korva_data_bench: the snapshot cannot be written: %s\n", e.what());
         return 1;
@@ -439,6 +489,13 @@ int main(int argc, char** argv) {
                     static_cast<double>(o.rows) / peer.seconds, peer.peakKiB / 1024.0);
     } else {
         std::printf("%-24s failed: %s\n", "sqlite3 .dump", peer.error);
+    }
+    if (component.ok) {
+        // Rows of the --modern table are twice as wide: values and script bytes per second
+        // compare the two tables' speed.
+        const int columns = o.modern ? 13 : 6;
+        std::printf("%-24s %.0f values/s (%d columns), %.1f MiB/s of script\n", "", columns * o.rows / component.seconds,
+                    columns, component.scriptBytes / mib / component.seconds);
     }
     if (component.ok && peer.ok)
         std::printf("\nratio korva / sqlite3: %.2f (goal <= 1.0)\n", component.seconds / peer.seconds);

@@ -37,11 +37,17 @@ long peakKiB() {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
+    bool modern = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help")) {
-            std::puts("usage: script_bench [TABLES...]\nScripts synthetic databases of the given numbers of tables "
-                      "(default 1000 10000 50000) with every switch on and prints time, size and peak memory.");
+            std::puts("usage: script_bench [--modern] [TABLES...]\nScripts synthetic databases of the given numbers of tables "
+                      "(default 1000 10000 50000) with every switch on and prints time, size and peak memory.\n"
+                      "--modern: a 2019 source, with INCLUDE columns, filters, compression and the other 2005+ features.");
             return 0;
+        }
+        if (!std::strcmp(argv[i], "--modern")) {
+            modern = true;
+            continue;
         }
         sizes.push_back(std::atoi(argv[i]));
     }
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
         o.tables = tables;
         o.views = tables / 5;
         o.procedures = tables / 5;
+        o.modern = modern;
         auto server = bench::makeSyntheticServer(o);
         const auto& db = *server.databases.front();
 

@@ -14,12 +14,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <memory>
 
 namespace {
@@ -107,6 +108,41 @@ struct Clock {
     double seconds() const { return double(wall.nsecsElapsed()) / 1e9; }
 };
 
+long peakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            status >> kb;
+            break;
+        }
+    }
+    return kb / 1024;
+}
+
+// The longest wait of a 10 ms timer while `until` is false: how long the window could not
+// answer at worst.
+double longestStall(const std::function<bool()>& until, double limitSeconds)
+{
+    QElapsedTimer total, tick;
+    total.start();
+    tick.start();
+    double worst = 0;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        worst = std::max(worst, since(tick));
+        tick.restart();
+        if (until() || since(total) > limitSeconds) loop.quit();
+    });
+    timer.start();
+    loop.exec();
+    return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,9 +152,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help")) {
             std::puts("usage: script_window_bench [--mb N] [--idle SECONDS]\n"
-                      "Opens a generated script of N MB (default 100) in a script window and in a bare\n"
-                      "QPlainTextEdit, then times scrolling, typing and Find, and measures the idle CPU share\n"
-                      "of the status timer over SECONDS (default 5). Run it offscreen or under Xvfb.");
+                      "Opens a generated script of N MB (default 100) in a script window, then times\n"
+                      "scrolling, typing and Find, and measures the idle CPU share of the status timer over\n"
+                      "SECONDS (default 5). A bare QPlainTextEdit (the editor the window had before) loads the\n"
+                      "same file last, as the peer. Run it offscreen or under Xvfb.");
             return 0;
         }
         if (!std::strcmp(argv[i], "--mb") && i + 1 < argc) mb = std::atoi(argv[++i]);
@@ -128,54 +165,33 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.sql"));
     writeScript(path, qint64(mb) << 20);
-    std::printf("script: %.1f MB, platform %s\n", double(QFile(path).size()) / (1 << 20),
-                qPrintable(QGuiApplication::platformName()));
+    const double fileMiB = double(QFile(path).size()) / (1 << 20);
+    std::printf("script: %.1f MB, platform %s\n", fileMiB, qPrintable(QGuiApplication::platformName()));
 
-    // Peer: the same file into a bare editor of the same size.
-    double peer = 0, peerCpu = 0;
-    {
-        Clock t;
-        QPlainTextEdit bare;
-        bare.resize(538, 288);
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        bare.setPlainText(QString::fromUtf8(f.readAll()));
-        bare.show();
-        settle();
-        peer = t.seconds();
-        peerCpu = t.cpu();
-    }
-
-    // Where the opening time goes: reading and decoding, then the editor taking the text.
-    {
-        Clock step;
-        const tavil::TScriptText text = tavil::ReadScriptFile(path);
-        const double read = step.cpu();
-        step.restart();
-        QPlainTextEdit bare;
-        bare.resize(538, 288);
-        bare.setPlainText(text.Text);
-        const double set = step.cpu();
-        step.restart();
-        bare.show();
-        settle();
-        std::printf("%-44s read+decode %.3f, setPlainText %.3f, show %.3f (CPU s)\n", "open, step by step", read, set,
-                    step.cpu());
-    }
-
+    // The script window first, so that its memory is not mixed with the peer's.
+    const long rss0 = residentMiB();
     Clock c;
     std::unique_ptr<tavil::TChildScript> w(tavil::TChildScript::OpenScriptWindow(path));
     w->show();
     settle();
     const double open = c.seconds(), openCpu = c.cpu();
     tavil::TScriptEditor* e = w->Editor();
-    std::printf("%-44s %8.3f s  (CPU %.3f s; bare QPlainTextEdit %.3f s, CPU %.3f s), %d lines, RSS %ld MiB\n",
-                "open", open, openCpu, peer, peerCpu, e->document()->blockCount(), residentMiB());
+    const bool streaming = e->Loading();
+    std::printf("%-44s %8.3f s  (CPU %.3f s)%s, colours %s\n", "open and show", open, openCpu,
+                streaming ? ", the rest streaming in" : "", e->ColoursOn() ? "on" : "off");
+    if (streaming) {
+        c.restart();
+        const double stall = longestStall([e] { return !e->Loading(); }, 600);
+        std::printf("%-44s %8.3f s  (longest stall of the window %.3f s)\n", "rest of the file read", c.seconds(),
+                    stall);
+    }
+    const long rss1 = residentMiB();
+    std::printf("%-44s %8ld MiB  (%.2f x the file; peak of the process %ld MiB), %ld lines\n", "memory of the window",
+                rss1 - rss0, double(rss1 - rss0) / fileMiB, peakMiB(), e->lines());
     QElapsedTimer t;
-    t.start();
 
     e->setFocus();
-    t.restart();
+    t.start();
     QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
     settle();
     std::printf("%-44s %8.3f s\n", "Ctrl+End (to the last line)", since(t));
@@ -193,16 +209,19 @@ int main(int argc, char** argv)
 
     QScrollBar* bar = e->verticalScrollBar();
     t.restart();
+    worst = 0;
     for (int i = 1; i <= 20; ++i) {
+        QElapsedTimer k;
+        k.start();
         bar->setValue(int(qint64(bar->maximum()) * i / 20));
         settle();
+        worst = std::max(worst, since(k));
     }
-    std::printf("%-44s %8.3f s\n", "scroll bar dragged in 20 steps", since(t));
+    std::printf("%-44s %8.3f s  (slowest step %.4f s)\n", "scroll bar dragged in 20 steps", since(t), worst);
 
+    const long length = e->SendScintilla(QsciScintilla::SCI_GETLENGTH);
     for (const char* where : {"middle", "start"}) {
-        QTextCursor at(e->document());
-        at.setPosition(!std::strcmp(where, "middle") ? e->document()->characterCount() / 2 : 0);
-        e->setTextCursor(at);
+        e->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(!std::strcmp(where, "middle") ? length / 2 : 0));
         worst = 0;
         t.restart();
         for (int i = 0; i < 100; ++i) {
@@ -215,16 +234,20 @@ int main(int argc, char** argv)
         std::printf("typing 100 keys at the %-21s %8.3f s  (slowest key %.4f s)\n", where, since(t), worst);
     }
 
-    e->moveCursor(QTextCursor::Start);
+    e->SetCaret(0);
     c.restart();
     const bool found = w->FindText(QStringLiteral("end of script"), false, false, true);
     std::printf("%-44s %8.3f s  (CPU %.3f s, %s)\n", "Find near the end", c.seconds(), c.cpu(),
                 found ? "found" : "not found");
-    e->moveCursor(QTextCursor::Start);
+    e->SetCaret(0);
     c.restart();
     const bool missing = w->FindText(QStringLiteral("no such text"), true, true, false);
     std::printf("%-44s %8.3f s  (CPU %.3f s, %s)\n", "Find of a missing text (whole script)", c.seconds(), c.cpu(),
                 missing ? "found" : "not found");
+    c.restart();
+    w->GoToPosition(int(e->lines() / 2), 5);
+    settle();
+    std::printf("%-44s %8.3f s\n", "Go To the middle line", c.seconds());
 
     t.restart();
     int line = 0, column = 0;
@@ -242,8 +265,24 @@ int main(int argc, char** argv)
     const double withTimer = idleShare(idleSeconds);
     w->hide();
     const double withoutTimer = idleShare(idleSeconds);
-    w->show();
     std::printf("%-44s %7.2f %%  (with the caret blinking %.2f %%; window hidden, timer stopped: %.2f %%)\n",
                 "idle CPU, status timer", withTimer * 100, blinking * 100, withoutTimer * 100);
+    w.reset();
+    settle();
+
+    // Peer: the same file into a bare QPlainTextEdit of the same size, as the window held it before.
+    {
+        const long before = residentMiB();
+        Clock t;
+        QPlainTextEdit bare;
+        bare.resize(538, 288);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        bare.setPlainText(QString::fromUtf8(f.readAll()));
+        bare.show();
+        settle();
+        std::printf("%-44s %8.3f s  (CPU %.3f s), memory %ld MiB\n", "peer: bare QPlainTextEdit, open and show",
+                    t.seconds(), t.cpu(), residentMiB() - before);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Screenshots of the script window inside the main window and of its dialogs, for looking at
 // them under Xvfb:
-//   xvfb-run -a script_window_shots SCRIPT.sql OUTDIR
+//   xvfb-run -a script_window_shots SCRIPT.sql OUTDIR [dark]
+// With "dark" the desktop's palette is a dark one, as a dark desktop theme gives it.
 // The settings store goes to a temporary folder; nothing of the user's is read or written.
 #include "app/script/TChildScript.h"
 #include "app/script/TFindDlg.h"
@@ -18,7 +19,9 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPalette>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +78,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     gOut = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(gOut);
+    if (argc > 3 && !std::strcmp(argv[3], "dark")) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+        dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+        dark.setColor(QPalette::Text, QColor(0xd8, 0xd8, 0xd8));
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+        dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+        dark.setColor(QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
+        dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+        QApplication::setPalette(dark);
+    }
     QFont font = QApplication::font();
     if (QFontDatabase::families().contains(tavil::QMApp().DialogFont, Qt::CaseInsensitive))
         font.setFamily(tavil::QMApp().DialogFont);
@@ -96,6 +113,7 @@ int main(int argc, char** argv)
     auto* script = dynamic_cast<tavil::TChildScript*>(tavil::ShellHooks().NewScriptWindow(result));
     main.AddChild(script);
     script->Editor()->setFocus();
+    if (QWidget* frame = script->parentWidget()) frame->resize(860, 520);
     script->GoToPosition(4, 6);
     shoot("1-script-window");
 

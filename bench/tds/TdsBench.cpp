@@ -97,16 +97,18 @@ long peakMemoryKb() {
 int main(int argc, char** argv) {
     long long rows = 1'000'000;
     int tables = 10'000;
+    std::string version = "8.00.2039";  // the catalogue's server; "15.0.2000.5" adds what 2019 records
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::printf("Usage: tds_bench [--rows N] [--tables N]\n"
+            std::printf("Usage: tds_bench [--rows N] [--tables N] [--version V]\n"
                         "Reads N rows over TDS from an in-process test server and formats them, beside freebcp\n"
                         "queryout from the same server; then reads the catalogue of a database of N tables.\n");
             return 0;
         }
         if (a == "--rows" && i + 1 < argc) rows = std::atoll(argv[++i]);
         else if (a == "--tables" && i + 1 < argc) tables = std::atoi(argv[++i]);
+        else if (a == "--version" && i + 1 < argc) version = argv[++i];
         else {
             std::fprintf(stderr, "tds_bench: unknown option %s (see --help)\n", a.c_str());
             return 2;
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
 
     // 2. Catalogue.
     tdstest::ServerOptions copt;
-    copt.data = tdstest::syntheticFixture(tables);
+    copt.data = tdstest::syntheticFixture(tables, version);
     copt.lifetime = std::chrono::seconds(1800);
     tdstest::TestServer cserver(copt);
     cserver.start();

@@ -6,7 +6,8 @@
 // undefined behaviour, a leak) is a finding.
 // Half of the mutations are made through SQLite rather than on the bytes: a cell of a random
 // table set to a value of another type or an extreme, a row deleted, a cell copied from another
-// row. Files stay readable that way, and the reader's own checks get the damage.
+// row. Files stay readable that way (the changed pages get their checksums anew), and the
+// reader's own checks get the damage. A catalogue the reader accepts must pass the model's checks.
 //   fuzz_snapshot -dict=fuzz/snapshot/snapshot.dict -rss_limit_mb=1024 CORPUS build/.../seeds
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -25,7 +26,9 @@
 
 #include "sqldmo/Backend.h"
 #include "sqldmo/Error.h"
+#include "sqldmo/model/Checks.h"
 #include "sqldmo/model/Names.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 
 namespace {
@@ -69,6 +72,12 @@ void expectQueryError(const sqldmo::Error& e, const std::string& sql) {
         return;
     }
     expectNamesFile(e, "query");
+}
+
+// A catalogue the reader accepted passes the model's own checks.
+void expectSound(const sqldmo::model::Database& db) {
+    if (const std::string problem = sqldmo::model::catalogueProblem(db); !problem.empty())
+        fail("accepted a catalogue the model refuses: " + problem);
 }
 
 bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -143,7 +152,8 @@ void bindInteresting(sqlite3_stmt* s, int index, std::minstd_rand& rng) {
 // One change to the database in `path`; false when the file cannot take it.
 bool mutateThroughSqlite(const std::string& path, std::minstd_rand& rng) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Changed pages get their checksums anew, so that the reader's checks behind them are reached.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, sqldmo::snapshot::detail::resealingVfs()) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -219,6 +229,7 @@ void readAsServer() {
             expectNamesFile(e, "database");
             continue;
         }
+        expectSound(*db);
         using sqldmo::model::quoteName;
         for (const auto& t : db->tables) {
             drain(*backend, name, "SELECT * FROM " + quoteName(t.owner) + "." + quoteName(t.name));
@@ -249,7 +260,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!writeInput(data, size)) fail("cannot write " + gPath);
     try {
-        (void)sqldmo::snapshot::readSnapshot(gPath);
+        const sqldmo::model::Server server = sqldmo::snapshot::readSnapshot(gPath);
+        for (const auto& db : server.databases) expectSound(*db);
     } catch (const sqldmo::Error& e) {
         expectNamesFile(e, "readSnapshot");
     }

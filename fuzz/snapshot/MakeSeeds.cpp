@@ -14,6 +14,7 @@
 
 #include "sqldmo/Error.h"
 #include "sqldmo/model/Catalog.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 
 namespace {
@@ -57,8 +58,8 @@ Server tinyServer() {
     customer.columns[2].precision = 10;
     customer.columns[2].scale = 2;
     customer.columns[1].properties = {{"Caption", Value::ofText(SqlType::VarChar, "Name")}};
-    customer.primaryKey = KeyConstraint{"PK_Customer", true, true, 0, "", {{"Id", false}}, {}};
-    customer.indexes = {Index{"IX_Customer_Name", false, false, false, false, false, 0, "", {{"Name", true}}, {}}};
+    customer.primaryKey = KeyConstraint{"PK_Customer", true, true, 0, "", {{"Id", false}}, {}, {}};
+    customer.indexes = {Index{"IX_Customer_Name", false, false, false, false, false, 0, "", {{"Name", true}}, {}, {}}};
     customer.checks = {CheckConstraint{"CK_Customer_Balance", "([Balance] >= 0)", "Balance", false, false, {}}};
     customer.permissions = {{Permission::Action::Grant, "SELECT", "public", "", false}};
     Trigger audit;
@@ -156,13 +157,53 @@ bool edited(const std::string& from, const std::string& to, const char* sql) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return false;
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open(to.c_str(), &db) == SQLITE_OK;
+    // Through the resealing VFS the edited pages keep matching checksums: the reader's own
+    // checks, not the checksums, meet the damage.
+    bool ok = sqlite3_open_v2(to.c_str(), &db, SQLITE_OPEN_READWRITE, snapshot::detail::resealingVfs()) == SQLITE_OK;
     char* message = nullptr;
     if (ok && sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", to.c_str(), message ? message : "failed");
         ok = false;
     }
     sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+}
+
+// A copy as a release before page checksums wrote it: the same tables and rows in a file whose
+// pages reserve nothing (SQLite cannot take reserved bytes away from a file), without the entry
+// that claims checksums. The writer numbers rows from 1 without gaps: copied in order, they keep
+// their numbers.
+bool unsealedCopy(const std::string& from, const std::string& to) {
+    std::filesystem::remove(to);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(to.c_str(), &db) == SQLITE_OK;
+    auto exec = [&](const std::string& sql) {
+        char* message = nullptr;
+        if (ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", to.c_str(), message ? message : "failed");
+            ok = false;
+        }
+        sqlite3_free(message);
+    };
+    exec("PRAGMA page_size = 512; ATTACH '" + from + "' AS old; BEGIN");
+    std::vector<std::vector<std::string>> schema;
+    sqlite3_stmt* s = nullptr;
+    if (ok && sqlite3_prepare_v2(db, "SELECT type, name, sql FROM old.sqlite_master WHERE sql IS NOT NULL ORDER BY type DESC",
+                                 -1, &s, nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW)
+            schema.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                              reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                              reinterpret_cast<const char*>(sqlite3_column_text(s, 2))});
+    sqlite3_finalize(s);
+    for (const auto& entry : schema) {
+        exec(entry[2]);
+        if (entry[0] == "table")
+            exec("INSERT INTO main.\"" + entry[1] + "\" SELECT * FROM old.\"" + entry[1] + "\"" +
+                 (entry[2].find("WITHOUT ROWID") == std::string::npos ? " ORDER BY rowid" : ""));
+    }
+    exec("COMMIT; DETACH old; DELETE FROM meta WHERE key = 'integrity'; PRAGMA application_id = " +
+         std::to_string(0x5156534E) + "; PRAGMA user_version = " + std::to_string(snapshot::kFormatVersion));
     sqlite3_close(db);
     return ok;
 }
@@ -186,6 +227,8 @@ int main(int argc, char** argv) {
     // Small pages make small inputs: the fuzzer's mutations land on fewer, denser pages.
     const std::string small = (folder / "small.snapshot").string();
     if (!edited(written, small, "PRAGMA page_size=512; VACUUM;")) return 1;
+    // As a release before page checksums wrote it: read without them, checked whole.
+    if (!unsealedCopy(small, (folder / "older.snapshot").string())) return 1;
 
     const struct {
         const char* name;

@@ -408,6 +408,9 @@ std::shared_ptr<Database> Catalog::finish() {
     for (const auto& d : db.defaults) add(d);
     for (const auto& r : db.rules) add(r);
     for (const auto& t : db.types) add(t);
+    for (const auto& q : db.sequences) add(q);
+    for (const auto& y : db.synonyms) add(y);
+    for (const auto& t : db.tableTypes) add(t);
     for (const auto& [ref, names] : uses_) {
         auto& o = resolve(ref);
         for (const auto& name : names) {

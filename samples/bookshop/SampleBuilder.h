@@ -120,6 +120,9 @@ public:
                    int precision, int scale, bool nullable, const std::string& boundDefault = {},
                    const std::string& boundRule = {});
 
+    // Kinds outside the seven are added to database() directly; objects name them in uses()
+    // like the others (sequences, synonyms and table types).
+
     // Turns the names each object uses into the ids of those objects. Throws std::runtime_error
     // naming an unknown name, so a typing mistake in the sample stops the build.
     std::shared_ptr<sqldmo::model::Database> finish();
@@ -142,6 +145,10 @@ private:
     sqldmo::model::ObjectId next_ = 1977058079;
     std::vector<std::pair<Ref, std::vector<std::string>>> uses_;  // resolved in finish()
 };
+
+// The modern sample (samples/harbour): a SQL Server 2019 database, and its rows.
+sqldmo::model::Server harbourServer();
+std::map<std::string, std::vector<std::vector<sqldmo::Value>>> harbourRows(const sqldmo::model::Database& database);
 
 // The sample's two halves (Bookshop.cpp and BookshopRows.cpp).
 sqldmo::model::Server bookshopServer();

@@ -35,6 +35,9 @@ const SchemaObject* Database::findById(ObjectId id) const {
     if (auto* o = byId(rules, id)) return o;
     if (auto* o = byId(types, id)) return o;
     if (auto* o = byId(functions, id)) return o;
+    if (auto* o = byId(sequences, id)) return o;
+    if (auto* o = byId(synonyms, id)) return o;
+    if (auto* o = byId(tableTypes, id)) return o;
     for (const auto& t : tables)
         if (auto* o = byId(t.triggers, id)) return o;
     return nullptr;
@@ -49,7 +52,7 @@ const Database* Server::findDatabase(const std::string& databaseName) const {
 bool operator==(const Server& a, const Server& b) {
     if (a.name != b.name || a.versionMajor != b.versionMajor || a.versionMinor != b.versionMinor ||
         a.versionString != b.versionString || a.login != b.login || a.logins != b.logins ||
-        a.databases.size() != b.databases.size())
+        a.loginsComplete != b.loginsComplete || a.databases.size() != b.databases.size())
         return false;
     for (std::size_t i = 0; i < a.databases.size(); ++i) {
         const auto& x = a.databases[i];

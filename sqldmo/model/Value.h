@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ enum class SqlType : std::uint8_t {
     Binary, VarBinary, Image,
     DateTime, SmallDateTime,
     UniqueIdentifier, Timestamp, SqlVariant,
+    // SQL Server 2005 and later.
+    Date, Time, DateTime2, DateTimeOffset, Xml,
+    Geography, Geometry, HierarchyId,  // the CLR types every database has
+    Udt,                               // a user CLR type (its name is the column's data type)
 };
 
 // Lower-case catalogue name of a type ("int", "nvarchar", "sql_variant"...); "" for Unknown.
@@ -35,6 +40,11 @@ struct DateTimeValue {
     int minute = 0;
     int second = 0;
     int millisecond = 0;  // 0..999, as SQL Server reports it (its datetime ticks are 1/300 s)
+    // date, time, datetime2, datetimeoffset: the fraction of the second in 100 ns units
+    // (0..9999999; millisecond stays 0) and, for datetimeoffset, the offset from UTC in minutes
+    // (-840..840). The date and time are the local ones, as the server shows the value.
+    int fraction = 0;
+    int offsetMinutes = 0;
 
     friend bool operator==(const DateTimeValue&, const DateTimeValue&) = default;
 };
@@ -47,9 +57,12 @@ struct DateTimeValue {
 //                                                               server sends them ("-12.3400"), never a double
 //   Text      (char, varchar, text, nchar, nvarchar, ntext)     `text`, UTF-8
 //   Binary    (binary, varbinary, image, timestamp)             `text`, the raw bytes
-//   DateTime  (datetime, smalldatetime)                         `dateTime`
+//   DateTime  (datetime, smalldatetime, date, time, datetime2,  `dateTime`; for time, datetime2 and
+//              datetimeoffset)                                  datetimeoffset `scale` is the fraction digits (0..7)
 //   Guid      (uniqueidentifier)                                `text`, upper-case canonical form
 //                                                               "6F9619FF-8B86-D011-B42D-00C04FC964FF"
+//   Text      (xml)                                             `text`, UTF-8
+//   Binary    (geography, geometry, hierarchyid, user CLR)      `text`, the value's serialized bytes
 // `type` is the value's SQL Server type; for a sql_variant column it is the base type of this value
 // and `variant` is true.
 struct Value {
@@ -63,10 +76,13 @@ struct Value {
     std::string text;
     DateTimeValue dateTime;
     // For sql_variant values of decimal/numeric and character types: the base type's facets,
-    // so that a literal of the same type can be written.
+    // so that a literal of the same type can be written. For time, datetime2 and
+    // datetimeoffset values (variant or not), `scale` is their fraction digits.
     int precision = 0;
     int scale = 0;
     int maxLength = 0;
+    // For sql_variant values of character types: their collation ("" when unknown).
+    std::string collation;
 
     bool isNull() const noexcept { return kind == Kind::Null; }
 
@@ -81,5 +97,17 @@ struct Value {
 
     friend bool operator==(const Value&, const Value&) = default;
 };
+
+bool isDateTime2008(SqlType type) noexcept;  // date, time, datetime2, datetimeoffset
+bool isClrType(SqlType type) noexcept;       // geography, geometry, hierarchyid, user CLR types
+
+// The text SQL Server gives a date, time, datetime2 or datetimeoffset value when it converts it
+// to a string (what a TDS 7.1 or 7.2 client receives, CONVERT(nvarchar, v), and how snapshots
+// keep it): "2024-01-05", "13:45:30.1234567", "2024-01-05 13:45:30.123",
+// "2024-01-05 12:00:00.0000000 +05:30", with `scale` fraction digits.
+std::string dateTime2008Text(SqlType type, const DateTimeValue& value, int scale);
+// The value of such a text (a "T" may stand for the blank between date and time); its scale is
+// the number of fraction digits. Nothing when the text is not of that form.
+std::optional<Value> dateTime2008FromText(SqlType type, std::string_view text);
 
 }  // namespace sqldmo

@@ -315,6 +315,11 @@ public:
         const auto sinks = transfer_.sinks();
         for (auto* sink : sinks) sink->scriptTransferPercentComplete(text, percent);
     }
+    void note(const script::ScriptNote& note) override {
+        const std::string text = note.message();
+        const auto sinks = transfer_.sinks();
+        for (auto* sink : sinks) sink->scriptNote(text);
+    }
 
 private:
     const Transfer& transfer_;

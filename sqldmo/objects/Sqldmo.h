@@ -216,6 +216,9 @@ public:
     virtual void scriptTransferPercentComplete(const std::string& message, std::int32_t percent) = 0;
     virtual void transferPercentComplete(const std::string&, std::int32_t) {}
     virtual void percentCompleteAtStep(const std::string&, std::int32_t) {}
+    // A note of the script (script::ScriptNote::message()): "Not scripted: ..." for what it
+    // leaves out, "Also scripted: ..." for what it adds unasked.
+    virtual void scriptNote(const std::string&) {}
 };
 
 class Transfer {

@@ -20,7 +20,7 @@ std::string CatalogIndex::key(std::string_view owner, std::string_view name) {
 CatalogIndex::CatalogIndex(const model::Server& server, const model::Database& database) {
     auto add = [&](ObjectKind kind, const model::SchemaObject& o) {
         ObjectRef ref{kind, &o};
-        byId_.emplace(o.id, ref);
+        if (o.id != 0 || !isNeededKind(kind)) byId_.emplace(o.id, ref);
         auto k = static_cast<std::size_t>(kind);
         byName_[k].emplace(key(o.owner, o.name), ref);
         byBareName_[k].emplace(foldName(o.name), ref);
@@ -35,6 +35,12 @@ CatalogIndex::CatalogIndex(const model::Server& server, const model::Database& d
         types_.emplace(foldName(u.name), &u);
     }
     for (const auto& f : database.functions) add(ObjectKind::Function, f);
+    for (const auto& q : database.sequences) add(ObjectKind::Sequence, q);
+    for (const auto& y : database.synonyms) add(ObjectKind::Synonym, y);
+    for (const auto& t : database.tableTypes) add(ObjectKind::TableType, t);
+    for (const auto& x : database.xmlSchemaCollections) add(ObjectKind::XmlSchemaCollection, x);
+    for (const auto& f : database.partitionFunctions) add(ObjectKind::PartitionFunction, f);
+    for (const auto& s : database.partitionSchemes) add(ObjectKind::PartitionScheme, s);
     // Foreign keys by the table they refer to; a reader that gave no id still gave the name.
     for (const auto& t : database.tables) {
         for (const auto& fk : t.foreignKeys) {
@@ -47,6 +53,7 @@ CatalogIndex::CatalogIndex(const model::Server& server, const model::Database& d
     for (const auto& u : database.users) users_.emplace(foldName(u.name), &u);
     for (const auto& r : database.roles) roles_.emplace(foldName(r.name), &r);
     for (const auto& l : server.logins) logins_.emplace(foldName(l.name), &l);
+    for (const auto& sc : database.schemas) schemas_.emplace(foldName(sc.name), &sc);
 }
 
 ObjectRef CatalogIndex::byId(model::ObjectId id) const {
@@ -93,9 +100,31 @@ const model::Role* CatalogIndex::role(std::string_view name) const {
     return it == roles_.end() ? nullptr : it->second;
 }
 
+ObjectRef CatalogIndex::xmlSchemaCollection(std::string_view ownerDotName) const {
+    if (ownerDotName.empty()) return {};
+    auto dot = ownerDotName.find('.');
+    if (dot != std::string_view::npos)
+        if (auto ref = find(ObjectKind::XmlSchemaCollection, ownerDotName.substr(0, dot), ownerDotName.substr(dot + 1)))
+            return ref;
+    return find(ObjectKind::XmlSchemaCollection, {}, ownerDotName);
+}
+
+ObjectRef CatalogIndex::partitionScheme(std::string_view name) const {
+    return name.empty() ? ObjectRef{} : find(ObjectKind::PartitionScheme, {}, name);
+}
+
+ObjectRef CatalogIndex::partitionFunction(std::string_view name) const {
+    return name.empty() ? ObjectRef{} : find(ObjectKind::PartitionFunction, {}, name);
+}
+
 const model::Login* CatalogIndex::login(std::string_view name) const {
     auto it = logins_.find(foldName(name));
     return it == logins_.end() ? nullptr : it->second;
+}
+
+const model::Schema* CatalogIndex::schema(std::string_view name) const {
+    auto it = schemas_.find(foldName(name));
+    return it == schemas_.end() ? nullptr : it->second;
 }
 
 }  // namespace sqldmo::script

@@ -13,8 +13,17 @@
 
 namespace sqldmo::script {
 
-// The seven kinds of object a script is made of, in the order of their lists.
-enum class ObjectKind : std::uint8_t { Table, View, Procedure, Default, Rule, Type, Function };
+// The seven kinds of object a script is made of, in the order of their lists, then the kinds
+// of SQL Server 2005 and later that objects of the seven may need: these are never handed over
+// by name, only scripted when a planned object uses them.
+enum class ObjectKind : std::uint8_t {
+    Table, View, Procedure, Default, Rule, Type, Function,
+    Sequence, Synonym, TableType, XmlSchemaCollection, PartitionFunction, PartitionScheme,
+};
+inline constexpr std::size_t kObjectKindCount = 13;
+
+// True for the kinds outside the seven.
+constexpr bool isNeededKind(ObjectKind kind) noexcept { return kind >= ObjectKind::Sequence; }
 
 struct ObjectRef {
     ObjectKind kind = ObjectKind::Table;
@@ -48,18 +57,25 @@ public:
     const model::User* user(std::string_view name) const;
     const model::Role* role(std::string_view name) const;
     const model::Login* login(std::string_view name) const;
+    // An XML schema collection named "owner.name" as typed xml columns record it.
+    ObjectRef xmlSchemaCollection(std::string_view ownerDotName) const;
+    // A partition scheme or function by name (they belong to the database, not a schema).
+    ObjectRef partitionScheme(std::string_view name) const;
+    ObjectRef partitionFunction(std::string_view name) const;
+    const model::Schema* schema(std::string_view name) const;  // 2005 and later
 
 private:
     static std::string key(std::string_view owner, std::string_view name);
 
     std::unordered_map<model::ObjectId, ObjectRef> byId_;
-    std::unordered_map<std::string, ObjectRef> byName_[7];       // key(owner, name)
-    std::unordered_map<std::string, ObjectRef> byBareName_[7];   // foldName(name): the first one
+    std::unordered_map<std::string, ObjectRef> byName_[kObjectKindCount];      // key(owner, name)
+    std::unordered_map<std::string, ObjectRef> byBareName_[kObjectKindCount];  // foldName(name): the first one
     std::unordered_map<std::string, const model::UserDefinedDatatype*> types_;
     std::unordered_map<model::ObjectId, std::vector<ReferencingKey>> referencing_;
     std::unordered_map<std::string, const model::User*> users_;
     std::unordered_map<std::string, const model::Role*> roles_;
     std::unordered_map<std::string, const model::Login*> logins_;
+    std::unordered_map<std::string, const model::Schema*> schemas_;
 };
 
 }  // namespace sqldmo::script

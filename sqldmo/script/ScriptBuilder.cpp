@@ -39,7 +39,8 @@ Switches Switches::decode(const TransferSettings& s) {
 
 ScriptBuilder::ScriptBuilder(const model::Server& server, const model::Database& database, const CatalogIndex& index,
                              const Switches& switches, std::string_view newline)
-    : server_(server), database_(database), index_(index), sw_(switches), nl_(newline) {}
+    : server_(server), database_(database), index_(index), sw_(switches), nl_(newline),
+      modern_(server.versionMajor >= 9 && !switches.only70) {}
 
 std::string_view ScriptBuilder::kindTitle(ObjectKind kind) noexcept {
     switch (kind) {
@@ -50,11 +51,34 @@ std::string_view ScriptBuilder::kindTitle(ObjectKind kind) noexcept {
         case ObjectKind::Rule: return "Rule";
         case ObjectKind::Type: return "User Defined Datatype";
         case ObjectKind::Function: return "User Defined Function";
+        case ObjectKind::Sequence: return "Sequence";
+        case ObjectKind::Synonym: return "Synonym";
+        case ObjectKind::TableType: return "User Defined Table Type";
+        case ObjectKind::XmlSchemaCollection: return "XML Schema Collection";
+        case ObjectKind::PartitionFunction: return "Partition Function";
+        case ObjectKind::PartitionScheme: return "Partition Scheme";
     }
     return "Object";
 }
 
 namespace {
+
+// The object of this database a synonym stands for, when its base names one ("[dbo].[T]",
+// "[ThisDb].[dbo].[T]", but no other server or database): a table, view, procedure or function.
+ObjectRef synonymBase(const CatalogIndex& index, const model::Synonym& y) {
+    std::vector<std::string> parts;
+    if (!splitMultipartName(y.baseObject, parts)) return {};
+    if (parts.empty() || parts.size() > 4) return {};
+    if (parts.size() == 4 && !parts[0].empty()) return {};
+    const std::string& name = parts.back();
+    const std::string owner = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
+    // A three-part name into another database is left alone; the database's own name is unknown
+    // here, so any database part counts as another one unless empty.
+    if (parts.size() >= 3 && !parts[parts.size() - 3].empty()) return {};
+    for (ObjectKind k : {ObjectKind::Table, ObjectKind::View, ObjectKind::Procedure, ObjectKind::Function})
+        if (ObjectRef r = index.find(k, owner, name)) return r;
+    return {};
+}
 
 // What an object needs: the objects its catalogue entry names, the types of its columns, the
 // defaults and rules bound to it. With `closure`, also what its other parts need (the tables
@@ -68,6 +92,14 @@ std::vector<ObjectRef> collectUses(const CatalogIndex& index, const Switches& sw
         out.push_back(u);
     };
     for (model::ObjectId id : r.object->dependsOn) add(index.byId(id));
+    // Typed xml columns and partition schemes of a table or table type.
+    auto addStorage = [&](const model::Table& t) {
+        for (const auto& c : t.columns) add(index.xmlSchemaCollection(c.xmlSchemaCollection));
+        add(index.partitionScheme(t.partitioning.scheme));
+        if (t.primaryKey) add(index.partitionScheme(t.primaryKey->partitioning.scheme));
+        for (const auto& k : t.uniqueConstraints) add(index.partitionScheme(k.partitioning.scheme));
+        for (const auto& x : t.indexes) add(index.partitionScheme(x.partitioning.scheme));
+    };
     if (r.kind == ObjectKind::Table) {
         const auto& t = static_cast<const model::Table&>(*r.object);
         for (const auto& c : t.columns) {
@@ -75,6 +107,7 @@ std::vector<ObjectRef> collectUses(const CatalogIndex& index, const Switches& sw
             add(index.bound(ObjectKind::Default, c.boundDefault));
             add(index.bound(ObjectKind::Rule, c.boundRule));
         }
+        addStorage(t);
         if (closure && sw.foreignKeys)
             for (const auto& fk : t.foreignKeys) {
                 ObjectRef target = index.byId(fk.referencedTableId);
@@ -88,6 +121,18 @@ std::vector<ObjectRef> collectUses(const CatalogIndex& index, const Switches& sw
         const auto& u = static_cast<const model::UserDefinedDatatype&>(*r.object);
         add(index.bound(ObjectKind::Default, u.boundDefault));
         add(index.bound(ObjectKind::Rule, u.boundRule));
+    } else if (r.kind == ObjectKind::TableType) {
+        const auto& t = static_cast<const model::TableType&>(*r.object);
+        for (const auto& c : t.columns)
+            if (const auto* type = index.type(c.dataType)) add({ObjectKind::Type, type});
+        addStorage(t);
+    } else if (r.kind == ObjectKind::Sequence) {
+        if (const auto* type = index.type(static_cast<const model::Sequence&>(*r.object).dataType))
+            add({ObjectKind::Type, type});
+    } else if (r.kind == ObjectKind::PartitionScheme) {
+        add(index.partitionFunction(static_cast<const model::PartitionScheme&>(*r.object).function));
+    } else if (r.kind == ObjectKind::Synonym) {
+        add(synonymBase(index, static_cast<const model::Synonym&>(*r.object)));
     } else if (r.kind == ObjectKind::View && closure && sw.triggers) {
         for (const auto& tr : static_cast<const model::View&>(*r.object).triggers)
             for (model::ObjectId id : tr.dependsOn) add(index.byId(id));
@@ -107,6 +152,16 @@ void ScriptBuilder::plan(const std::vector<ObjectRef>& chosen) {
     if (sw_.includeDependencies)
         for (std::size_t i = 0; i < list.size(); ++i)
             for (ObjectRef u : collectUses(index_, sw_, list[i], true)) take(u);
+    // A created object cannot do without the kinds outside the seven it uses (a sequence its
+    // default calls, the table type of a parameter...): they come along even when
+    // IncludeDependencies is off, and a note says so.
+    if (sw_.primaryObject)
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (ObjectRef u : collectUses(index_, sw_, list[i], false))
+                if (isNeededKind(u.kind) && seen.insert(u.object).second) {
+                    list.push_back(u);
+                    alsoPlanned_.emplace_back(u, list[i]);
+                }
 
     struct Key {
         ObjectKind kind;
@@ -149,10 +204,18 @@ void ScriptBuilder::plan(const std::vector<ObjectRef>& chosen) {
         for (ObjectRef u : collectUses(index_, sw_, p.ref, false))
             if (isPlanned(u.object)) p.uses.push_back(u);
     }
+    // A script for SQL Server 7.0 leaves them out, with a comment each (ScriptKinds.cpp).
+    for (const auto& [kind, user] : sw_.only70 ? decltype(alsoPlanned_){} : alsoPlanned_) {
+        ScriptNote n;
+        n.kind = ScriptNote::Kind::AlsoScripted;
+        n.object = std::string(kindTitle(user.kind)) + ' ' + headerName(user.object->owner, user.object->name);
+        n.what = std::string(kindTitle(kind.kind)) + ' ' + headerName(kind.object->owner, kind.object->name);
+        notes.push_back(std::move(n));
+    }
 }
 
 void ScriptBuilder::emitObject(const PlannedObject& p) {
-    if (sw_.drops) emitDrops(p);
+    if (sw_.drops && !isNeededKind(p.ref.kind)) emitDrops(p);
     switch (p.ref.kind) {
         case ObjectKind::Table: emitTable(p); break;
         case ObjectKind::View:
@@ -161,7 +224,14 @@ void ScriptBuilder::emitObject(const PlannedObject& p) {
         case ObjectKind::Default:
         case ObjectKind::Rule: emitDefaultOrRule(p); break;
         case ObjectKind::Type: emitType(p); break;
+        case ObjectKind::Sequence:
+        case ObjectKind::Synonym:
+        case ObjectKind::TableType:
+        case ObjectKind::XmlSchemaCollection:
+        case ObjectKind::PartitionFunction:
+        case ObjectKind::PartitionScheme: emitNeededKind(p); break;
     }
+    if (!p.ref.object->notScripted.empty()) emitObjectNotes(p);
 }
 
 EntryId ScriptBuilder::addCreate(Entry entry) {
@@ -196,7 +266,12 @@ void ScriptBuilder::needPrincipal(EntryId entry, std::string_view principal) {
     if (it != principalEntry_.end()) creates[entry].deps.push_back(it->second);
 }
 
-void ScriptBuilder::needOwner(EntryId entry, std::string_view owner) { needPrincipal(entry, owner); }
+void ScriptBuilder::needOwner(EntryId entry, std::string_view owner) {
+    needPrincipal(entry, owner);
+    if (!modern_) return;
+    auto it = schemaEntry_.find(foldName(owner));
+    if (it != schemaEntry_.end()) creates[entry].deps.push_back(it->second);
+}
 
 void ScriptBuilder::needObject(EntryId entry, const model::SchemaObject* object) {
     if (object) pendingObjects_.emplace_back(entry, object);

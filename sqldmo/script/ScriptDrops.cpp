@@ -14,7 +14,21 @@ std::string objectGuard(std::string_view qualifiedName, std::string_view test, s
 
 std::string property(std::string_view name) { return "OBJECTPROPERTY(id, " + quote::unicode(name) + ") = 1"; }
 
+// From 2005 on: the catalogue view, and the kind by its sys.objects type.
+std::string objectGuard2005(std::string_view qualifiedName, std::string_view types, std::string_view nl) {
+    return "if exists (select * from sys.objects where object_id = OBJECT_ID(" + quote::unicode(qualifiedName) + ") and type" +
+           std::string(types) + ")" + std::string(nl);
+}
+
 }  // namespace
+
+std::string ScriptBuilder::dropGuard(std::string_view qualifiedName, std::string_view property2000,
+                                     std::string_view types2005) const {
+    if (modern_) return objectGuard2005(qualifiedName, types2005, nl_);
+    return objectGuard(qualifiedName, property2000.find(' ') == std::string_view::npos ? property(property2000)
+                                                                                      : std::string(property2000),
+                       nl_);
+}
 
 void ScriptBuilder::emitDrops(const PlannedObject& p) {
     const auto& o = *p.ref.object;
@@ -38,8 +52,8 @@ void ScriptBuilder::emitDrops(const PlannedObject& p) {
                 f.group = Group::DropForeignKey;
                 f.rank = p.rank;
                 f.label = "drop of foreign key " + quote::commentText(quote::identifier(ref.key->name));
-                f.batches.push_back(objectGuard(quote::qualified(ref.table->owner, ref.key->name, sw_.ownerQualify),
-                                                property("IsForeignKey"), nl_) +
+                f.batches.push_back(dropGuard(quote::qualified(ref.table->owner, ref.key->name, sw_.ownerQualify),
+                                              "IsForeignKey", " = N'F'") +
                                     "ALTER TABLE " + name(*ref.table) + " DROP CONSTRAINT " + quote::identifier(ref.key->name) + nl_);
                 EntryId fid = addDrop(std::move(f));
                 e.deps.push_back(fid);
@@ -67,11 +81,11 @@ void ScriptBuilder::emitDrops(const PlannedObject& p) {
                     d.rank = p.rank;
                     d.label = "drop of Trigger " + headerName(tr.owner.empty() ? t.owner : tr.owner, tr.name);
                     std::string trn = name(tr.owner.empty() ? t.owner : tr.owner, tr.name);
-                    d.batches.push_back(objectGuard(trn, property("IsTrigger"), nl_) + "drop trigger " + trn + nl_);
+                    d.batches.push_back(dropGuard(trn, "IsTrigger", " = N'TR'") + "drop trigger " + trn + nl_);
                     e.deps.push_back(addDrop(std::move(d)));
                 }
             e.group = Group::DropTable;
-            s = objectGuard(on, property("IsUserTable"), nl_) + "drop table " + on + nl_;
+            s = dropGuard(on, "IsUserTable", " = N'U'") + "drop table " + on + nl_;
             break;
         }
         case ObjectKind::View:
@@ -80,36 +94,41 @@ void ScriptBuilder::emitDrops(const PlannedObject& p) {
                 (sw_.primaryObject && !leftOutViewFor70(static_cast<const model::View&>(o)).empty()))
                 return;
             e.group = Group::DropView;
-            s = objectGuard(on, property("IsView"), nl_) + "drop view " + on + nl_;
+            s = dropGuard(on, "IsView", " = N'V'") + "drop view " + on + nl_;
             break;
         case ObjectKind::Procedure:
             if (kept(static_cast<const model::Module&>(o)) ||
                 (sw_.primaryObject && !leftOutTextFor70(static_cast<const model::Module&>(o).text, o.dependsOn).empty()))
                 return;
             e.group = Group::DropProcedure;
-            s = objectGuard(on, property("IsProcedure"), nl_) + "drop procedure " + on + nl_;
+            s = dropGuard(on, "IsProcedure", " = N'P'") + "drop procedure " + on + nl_;
             break;
         case ObjectKind::Function:
             if (sw_.only70 || kept(static_cast<const model::Module&>(o))) return;
             e.group = Group::DropFunction;
-            s = objectGuard(on, "xtype in (N'FN', N'IF', N'TF')", nl_) + "drop function " + on + nl_;
+            s = dropGuard(on, "xtype in (N'FN', N'IF', N'TF')", " in (N'FN', N'IF', N'TF')") + "drop function " + on + nl_;
             break;
         case ObjectKind::Default:
             e.group = Group::DropDefault;
-            s = objectGuard(on, property("IsDefault"), nl_) + "drop default " + on + nl_;
+            s = dropGuard(on, "IsDefault", " = N'D'") + "drop default " + on + nl_;
             break;
         case ObjectKind::Rule:
             e.group = Group::DropRule;
-            s = objectGuard(on, property("IsRule"), nl_) + "drop rule " + on + nl_;
+            s = dropGuard(on, "IsRule", " = N'R'") + "drop rule " + on + nl_;
             break;
         case ObjectKind::Type: {
             const std::string base = foldName(static_cast<const model::UserDefinedDatatype&>(o).baseType);
             if (sw_.only70 && (base == "bigint" || base == "sql_variant")) return;
             e.group = Group::DropType;
-            s = "if exists (select * from dbo.systypes where name = " + quote::unicode(o.name) + ")" + nl_ +
-                "exec sp_droptype " + quote::unicode(o.name) + nl_;
+            if (modern_)
+                s = "if exists (select * from sys.types where user_type_id = TYPE_ID(" + quote::unicode(on) +
+                    ") and is_user_defined = 1)" + nl_ + "drop type " + on + nl_;
+            else
+                s = "if exists (select * from dbo.systypes where name = " + quote::unicode(o.name) + ")" + nl_ +
+                    "exec sp_droptype " + quote::unicode(o.name) + nl_;
             break;
         }
+        default: return;  // the kinds outside the seven are never dropped (ScriptKinds.cpp)
     }
     // SQL Server drops a module that others still call, so the drops of modules may give way
     // in a loop (two procedures calling each other).

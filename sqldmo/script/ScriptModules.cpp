@@ -15,6 +15,12 @@ Group groupOf(ObjectKind kind) {
         case ObjectKind::Rule: return Group::Rule;
         case ObjectKind::Type: return Group::Type;
         case ObjectKind::Function: return Group::Function;
+        case ObjectKind::Sequence: return Group::Sequence;
+        case ObjectKind::Synonym: return Group::Synonym;
+        case ObjectKind::TableType: return Group::TableType;
+        case ObjectKind::XmlSchemaCollection: return Group::XmlSchemaCollection;
+        case ObjectKind::PartitionFunction: return Group::PartitionFunction;
+        case ObjectKind::PartitionScheme: return Group::PartitionScheme;
     }
     return Group::Table;
 }
@@ -170,6 +176,11 @@ void ScriptBuilder::emitViewIndexes(const PlannedObject& p) {
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& ix : v.indexes) {
             if (ix.clustered != (pass == 0) || !(ix.clustered ? sw_.clusteredIndexes : sw_.nonClusteredIndexes)) continue;
+            if (modernTables()) {
+                s += modernIndexStatement(ix, vn);
+                props.push_back({"index", ix.name, &ix.properties});
+                continue;
+            }
             s += "CREATE ";
             if (ix.unique) s += "UNIQUE ";
             s += ix.clustered ? "CLUSTERED" : "NONCLUSTERED";
@@ -287,10 +298,19 @@ void ScriptBuilder::emitType(const PlannedObject& p) {
         else if (u.length > 0) physical += " (" + std::to_string(u.length) + ")";
     } else if ((base == "decimal" || base == "numeric") && u.precision > 0) {
         physical += " (" + std::to_string(u.precision) + ", " + std::to_string(u.scale) + ")";
+    } else if (base == "time" || base == "datetime2" || base == "datetimeoffset") {
+        physical += " (" + std::to_string(u.scale) + ")";
     }
-    std::string s = "EXEC sp_addtype " + quote::unicode(u.name) + ", " + quote::unicode(physical) + ", " +
-                    (u.nullable ? "N'NULL'" : "N'NOT NULL'");
-    if (sw_.ownerQualify && !u.owner.empty()) s += ", " + quote::unicode(u.owner);
+    std::string s;
+    if (modern_) {
+        // CREATE TYPE ... FROM: the base type's name bracketed like a column's.
+        std::string from = quote::identifier(u.baseType) + physical.substr(u.baseType.size());
+        s = "CREATE TYPE " + name(u) + " FROM " + from + (u.nullable ? " NULL" : " NOT NULL");
+    } else {
+        s = "EXEC sp_addtype " + quote::unicode(u.name) + ", " + quote::unicode(physical) + ", " +
+            (u.nullable ? "N'NULL'" : "N'NOT NULL'");
+        if (sw_.ownerQualify && !u.owner.empty()) s += ", " + quote::unicode(u.owner);
+    }
     s += nl_;
     e.batches.push_back(std::move(s));
 
@@ -299,7 +319,9 @@ void ScriptBuilder::emitType(const PlannedObject& p) {
     std::vector<const model::SchemaObject*> bound;
     if (sw_.bindings) {
         const bool plain = u.name.find_first_of(".[]") == std::string::npos;
-        const std::string typeName = quote::unicode(plain ? u.name : quote::identifier(u.name));
+        std::string typeName = quote::unicode(plain ? u.name : quote::identifier(u.name));
+        // From 2005 on a two-part name that is no table and column is read as schema and type.
+        if (modern_ && !u.owner.empty() && foldName(u.owner) != "dbo") typeName = quote::unicode(name(u.owner, u.name));
         std::string b;
         auto bindOne = [&](std::string_view proc, ObjectKind kind, const std::string& ownerDotName) {
             if (ownerDotName.empty()) return;

@@ -1,5 +1,6 @@
 // Emitter for extended properties (sp_addextendedproperty), with the sql_variant literal of
 // each value.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -27,6 +28,37 @@ std::string hex(std::string_view bytes) {
         out += digits[c >> 4];
         out += digits[c & 15];
     }
+    return out;
+}
+
+// A backslash right before a line break inside a string literal joins the lines: SQL Server
+// drops both. Such breaks are written outside the quotes.
+bool hasEscapedBreak(std::string_view text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((text[i] == '\r' || text[i] == '\n') && text[i - 1] == '\\') return true;
+    return false;
+}
+
+// N'...' + NCHAR(13) + NCHAR(10) + N'...': the line breaks after a backslash as NCHAR pieces.
+std::string breaksOutside(std::string_view text) {
+    std::string out;
+    auto add = [&](const std::string& piece) {
+        if (!out.empty()) out += " + ";
+        out += piece;
+    };
+    std::size_t start = 0, i = 0;
+    while (i < text.size()) {
+        if ((text[i] == '\r' || text[i] == '\n') && i > 0 && text[i - 1] == '\\') {
+            add(quote::unicode(text.substr(start, i - start)));
+            const std::size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+            for (std::size_t k = 0; k < length; ++k) add(text[i + k] == '\r' ? "NCHAR(13)" : "NCHAR(10)");
+            i += length;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) add(quote::unicode(text.substr(start)));
     return out;
 }
 
@@ -67,9 +99,13 @@ std::string variantLiteral(const Value& v, bool& viaVariable) {
                                         "(" + std::to_string(v.precision) + ", " + std::to_string(v.scale) + ")");
             return v.text;
         case Value::Kind::Text: {
-            std::string lit = quote::unicode(v.text);
+            const bool pieces = hasEscapedBreak(v.text);
+            std::string lit = pieces ? breaksOutside(v.text) : quote::unicode(v.text);
             int length = v.maxLength > 0 ? v.maxLength : static_cast<int>(v.text.size());
             if (length < 1) length = 1;
+            // Pieces make an expression, which keeps its type through a CAST.
+            if (pieces && (v.type == SqlType::NVarChar || v.type == SqlType::Unknown))
+                return cast(lit, "nvarchar(" + std::to_string(std::min(length, 4000)) + ")");
             switch (v.type) {
                 case SqlType::Char: return cast(lit, "char(" + std::to_string(length) + ")");
                 case SqlType::VarChar: return cast(lit, "varchar(" + std::to_string(length) + ")");
@@ -99,6 +135,7 @@ std::string_view level1Type(ObjectKind kind) {
         case ObjectKind::Default: return "default";
         case ObjectKind::Rule: return "rule";
         case ObjectKind::Type: return {};
+        default: return {};  // the kinds outside the seven carry no properties in a script
     }
     return {};
 }

@@ -1,5 +1,5 @@
 // Emitters for logins, users, roles and their members (IncludeUsers, IncludeLogins) and for
-// object permissions.
+// object permissions; the 2005+ statements for a 2005+ source (CREATE USER, CREATE ROLE ...).
 #include <algorithm>
 #include <unordered_set>
 
@@ -38,9 +38,21 @@ void ScriptBuilder::emitPrincipals() {
         if (seen.insert(folded).second) queue.push_back(std::string(principal));
     };
     for (const auto& p : planned_) {
-        want(p.ref.object->owner);
+        if (!modern_) want(p.ref.object->owner);
         if (sw_.permissions)
             for (const auto& perm : p.ref.object->permissions) want(perm.grantee);
+    }
+    if (modern_) {
+        // The owners of the schemas rather than the schemas' names; the grantees of the
+        // permissions on the schemas and on the database.
+        for (const auto& name : plannedSchemas()) {
+            want(schemaOwner(name));
+            if (const auto* sc = index_.schema(name); sc && sw_.permissions)
+                for (const auto& perm : sc->permissions) want(perm.grantee);
+        }
+        if (sw_.permissions)
+            for (const auto& perm : database_.permissions)
+                if (scriptedScopePermission(perm)) want(perm.grantee);
     }
     for (std::size_t i = 0; i < queue.size(); ++i) {
         if (const auto* u = index_.user(queue[i])) {
@@ -49,6 +61,7 @@ void ScriptBuilder::emitPrincipals() {
             if (!r->fixedRole) {
                 roles.push_back(r);
                 for (const auto& m : r->members) want(m);
+                if (modern_) want(r->owner);
             }
         }
     }
@@ -60,6 +73,17 @@ void ScriptBuilder::emitPrincipals() {
     std::sort(roles.begin(), roles.end(), byName);
 
     if (sw_.includeLogins) {
+        if (!server_.loginsComplete) {
+            // From 2005 on a login sees only part of the logins unless it may see them all: the
+            // users' logins it could not see are not scripted, and the script says so first.
+            const std::string what = "the logins that login " + quote::commentText(quote::identifier(server_.login)) +
+                                     " cannot see (it is not sysadmin and holds neither VIEW ANY DEFINITION nor ALTER ANY LOGIN)";
+            Entry n;
+            n.group = Group::Login;
+            n.label = "logins not seen";
+            notScripted(n, {}, what);
+            addCreate(std::move(n));
+        }
         std::vector<const model::Login*> logins;
         std::unordered_set<const model::Login*> taken;
         for (const auto* u : users)
@@ -115,6 +139,10 @@ void ScriptBuilder::emitPrincipals() {
         e.rank = rank++;
         e.header = header;
         e.label = header;
+        if (modern_) {
+            emitUser2005(*u, std::move(e));
+            continue;
+        }
         if (u->login.empty()) {
             e.comment = "-- " + header + " has no login: it is left out." + nl_;
             addCreate(std::move(e));
@@ -138,7 +166,9 @@ void ScriptBuilder::emitPrincipals() {
         e.rank = rank;
         e.header = header;
         e.label = header;
-        if (r->applicationRole) {
+        if (modern_) {
+            emitRole2005(*r, e);
+        } else if (r->applicationRole) {
             e.comment = "-- The application role gets a random password that nobody knows: set it with sp_setapprolepassword." + nl_;
             e.batches.push_back("if not exists (select * from dbo.sysusers where name = " + rn + " and isapprole = 1)" + nl_ +
                                 "BEGIN" + nl_ + "\tdeclare @password sysname" + nl_ +
@@ -163,6 +193,10 @@ void ScriptBuilder::emitPrincipals() {
             auto it = principalEntry_.find(foldName(m));
             if (it == principalEntry_.end()) continue;  // built-in, unknown or without a login
             e.deps.push_back(it->second);
+            if (modern_) {
+                s += roleMember2005(r->name, m);
+                continue;
+            }
             const std::string mn = quote::unicode(m);
             s += "if not exists (select * from dbo.sysmembers where groupuid = user_id(" + rn + ") and memberuid = user_id(" + mn +
                  "))" + nl_ + "\tEXEC sp_addrolemember " + rn + ", " + mn + nl_;
@@ -172,6 +206,112 @@ void ScriptBuilder::emitPrincipals() {
         e.batches.push_back(std::move(s));
         addCreate(std::move(e));
     }
+    if (!modern_) return;
+    // A role owned by another principal comes after it.
+    for (const auto* r : roles)
+        if (!r->owner.empty()) {
+            auto owner = principalEntry_.find(foldName(r->owner));
+            auto mine = principalEntry_.find(foldName(r->name));
+            if (owner != principalEntry_.end() && mine != principalEntry_.end() && owner->second != mine->second)
+                creates[mine->second].deps.push_back(owner->second);
+        }
+    // The scripted users and roles that are members of fixed roles (db_datareader ...): those
+    // roles exist everywhere, the memberships are the database's.
+    std::vector<const model::Role*> fixed;
+    for (const auto& r : database_.roles)
+        if (r.fixedRole && foldName(r.name) != "public") fixed.push_back(&r);
+    std::sort(fixed.begin(), fixed.end(), byName);
+    for (const auto* r : fixed) {
+        Entry e;
+        e.group = Group::RoleMember;
+        e.rank = rank++;
+        e.label = "members of Role " + quote::commentText(quote::identifier(r->name));
+        std::string s;
+        for (const auto& m : r->members) {
+            auto it = principalEntry_.find(foldName(m));
+            if (it == principalEntry_.end()) continue;
+            e.deps.push_back(it->second);
+            s += roleMember2005(r->name, m);
+        }
+        if (s.empty()) continue;
+        e.batches.push_back(std::move(s));
+        addCreate(std::move(e));
+    }
+}
+
+void ScriptBuilder::emitUser2005(const model::User& u, Entry e) {
+    const std::string header = e.header;
+    const std::string un = quote::identifier(u.name);
+    std::string create;
+    if (u.principalType == "C" || u.principalType == "K") {
+        // The certificate or key itself is not scripted (its private key cannot be): the user
+        // is made where one of that name exists.
+        const bool certificate = u.principalType == "C";
+        const std::string what = certificate ? "Certificate " : "Asymmetric key ";
+        e.comment = "-- Not scripted: " + what + quote::commentText(quote::identifier(u.mappedTo)) + " of " + header +
+                    "; the user is created where it exists." + nl_;
+        e.batches.push_back("if not exists (select * from sys.database_principals where name = " + quote::unicode(u.name) +
+                            ")" + nl_ + "\tand exists (select * from " +
+                            (certificate ? "sys.certificates" : "sys.asymmetric_keys") +
+                            " where name = " + quote::unicode(u.mappedTo) + ")" + nl_ + "\tCREATE USER " + un +
+                            (certificate ? " FOR CERTIFICATE " : " FOR ASYMMETRIC KEY ") + quote::identifier(u.mappedTo) + nl_);
+        principalEntry_.emplace(foldName(u.name), addCreate(std::move(e)));
+        return;
+    }
+    if (u.authenticationType == 2) {
+        e.comment = "-- Not scripted: " + header + " signs in with a password of its own database: it is left out." + nl_;
+        addCreate(std::move(e));
+        return;
+    }
+    if (u.login.empty()) {
+        // A user made WITHOUT LOGIN, or one whose login the server no longer has (2012 tells
+        // them apart; before, both read alike): either way it is made without one.
+        if (u.authenticationType == 1 || u.authenticationType == 3)
+            e.comment = "-- The login of " + header + " is not on the server that was read: the user is created without one." + nl_;
+        create = "CREATE USER " + un + " WITHOUT LOGIN";
+    } else {
+        if (sw_.includeLogins && !index_.login(u.login))
+            e.comment = "-- Login " + quote::commentText(quote::identifier(u.login)) + " of " + header +
+                        " is not on the server that was read." + nl_;
+        create = "CREATE USER " + un + " FOR LOGIN " + quote::identifier(u.login);
+        auto login = loginEntry_.find(foldName(u.login));
+        if (login != loginEntry_.end()) e.deps.push_back(login->second);
+    }
+    if (!u.defaultSchema.empty()) create += " WITH DEFAULT_SCHEMA = " + quote::identifier(u.defaultSchema);
+    e.batches.push_back("if not exists (select * from sys.database_principals where name = " + quote::unicode(u.name) + ")" +
+                        nl_ + "\t" + create + nl_);
+    principalEntry_.emplace(foldName(u.name), addCreate(std::move(e)));
+}
+
+void ScriptBuilder::emitRole2005(const model::Role& r, Entry& e) {
+    const std::string rn = quote::unicode(r.name);
+    if (r.applicationRole) {
+        std::string options;
+        if (!r.defaultSchema.empty()) options = ", DEFAULT_SCHEMA = " + quote::identifier(r.defaultSchema);
+        e.comment = "-- The application role gets a random password that nobody knows: set it with ALTER APPLICATION ROLE." + nl_;
+        e.batches.push_back("if not exists (select * from sys.database_principals where name = " + rn + " and type = 'A')" + nl_ +
+                            "BEGIN" + nl_ + "\tdeclare @password sysname" + nl_ +
+                            "\tselect @password = convert(sysname, newid())" + nl_ + "\tEXEC (" +
+                            quote::unicode("CREATE APPLICATION ROLE " + quote::identifier(r.name) + " WITH PASSWORD = N'") +
+                            " + @password + " + quote::unicode("'" + options) + ")" + nl_ + "END" + nl_);
+        return;
+    }
+    std::string create = "CREATE ROLE " + quote::identifier(r.name);
+    if (!r.owner.empty()) create += " AUTHORIZATION " + quote::identifier(r.owner);
+    e.batches.push_back("if not exists (select * from sys.database_principals where name = " + rn + " and type = 'R')" + nl_ +
+                        "\t" + create + nl_);
+}
+
+std::string ScriptBuilder::roleMember2005(std::string_view role, std::string_view member) const {
+    const std::string rn = quote::unicode(role), mn = quote::unicode(member);
+    std::string s = "if not exists (select * from sys.database_role_members where role_principal_id = database_principal_id(" +
+                    rn + ") and member_principal_id = database_principal_id(" + mn + "))" + nl_;
+    // ALTER ROLE ... ADD MEMBER came with 2012.
+    if (server_.versionMajor >= 11)
+        s += "\tALTER ROLE " + quote::identifier(role) + " ADD MEMBER " + quote::identifier(member) + nl_;
+    else
+        s += "\tEXEC sp_addrolemember " + rn + ", " + mn + nl_;
+    return s;
 }
 
 void ScriptBuilder::emitPermissions(const PlannedObject& p, Group group, EntryId anchor, bool hasAnchor,
@@ -189,30 +329,37 @@ void ScriptBuilder::emitPermissions(const PlannedObject& p, Group group, EntryId
         std::string privilege;  // column statements only
         std::vector<int> privileges;
         std::vector<std::string> columns;
+        std::vector<std::string> others;  // 2005 and later: ALTER, CONTROL, VIEW DEFINITION ...
     };
     std::vector<Statement> statements;
     std::string unknown;
     for (const auto& perm : perms) {
         int order = privilegeOrder(perm.privilege);
-        if (order < 0) {
+        // 2005 and later grant more on an object than the six verbs (ALTER, CONTROL ...).
+        const bool other = order < 0 && modern_ && isPermissionName(perm.privilege);
+        if (order < 0 && !other) {
             unknown += "-- Permission " + quote::commentText(perm.privilege) + " of " +
                        quote::commentText(quote::identifier(perm.grantee)) + " on " + title(p) + " is not one a script can grant." + nl_;
             continue;
         }
         bool withGrant = perm.action == model::Permission::Action::Grant && perm.withGrantOption;
         bool column = !perm.column.empty();
+        const std::string privilege = other ? perm.privilege : std::string(kPrivileges[order]);
         auto match = [&](const Statement& s) {
             return s.action == perm.action && s.withGrant == withGrant && foldName(s.grantee) == foldName(perm.grantee) &&
-                   s.columns.empty() == !column && (!column || s.privilege == kPrivileges[order]);
+                   s.columns.empty() == !column && (!column || s.privilege == privilege);
         };
         auto it = std::find_if(statements.begin(), statements.end(), match);
         if (it == statements.end()) {
-            statements.push_back({perm.action, perm.grantee, withGrant, column ? std::string(kPrivileges[order]) : std::string(), {}, {}});
+            statements.push_back({perm.action, perm.grantee, withGrant, column ? privilege : std::string(), {}, {}, {}});
             it = statements.end() - 1;
         }
         if (column) it->columns.push_back(perm.column);
-        else if (std::find(it->privileges.begin(), it->privileges.end(), order) == it->privileges.end())
+        else if (other) {
+            if (std::find(it->others.begin(), it->others.end(), privilege) == it->others.end()) it->others.push_back(privilege);
+        } else if (std::find(it->privileges.begin(), it->privileges.end(), order) == it->privileges.end()) {
             it->privileges.push_back(order);
+        }
     }
     // Grants first, then denies (a deny after a grant is what the catalogue holds); object
     // statements before column statements.
@@ -225,9 +372,14 @@ void ScriptBuilder::emitPermissions(const PlannedObject& p, Group group, EntryId
         s += st.action == model::Permission::Action::Grant ? "GRANT " : "DENY ";
         if (st.columns.empty()) {
             std::sort(st.privileges.begin(), st.privileges.end());
+            std::sort(st.others.begin(), st.others.end());
             for (std::size_t i = 0; i < st.privileges.size(); ++i) {
                 if (i) s += ", ";
                 s += kPrivileges[st.privileges[i]];
+            }
+            for (std::size_t i = 0; i < st.others.size(); ++i) {
+                if (i || !st.privileges.empty()) s += ", ";
+                s += st.others[i];
             }
             s += " ON " + on;
         } else {

@@ -1,6 +1,7 @@
 // Emitters for a table and its parts: the CREATE TABLE, column bindings, keys, checks and
 // defaults, indexes, full-text index, foreign keys and triggers.
 #include <algorithm>
+#include <charconv>
 
 #include "sqldmo/model/Value.h"
 #include "sqldmo/script/LeftOut70.h"
@@ -14,10 +15,25 @@ bool isSystemTypeName(std::string_view name) {
     return sqlTypeFromName(name) != SqlType::Unknown && foldName(name) != "sysname";
 }
 
-// [type] with its length or precision: [nvarchar] (40), [decimal] (10, 2), [zipcode].
+// [type] with its length, precision or scale: [nvarchar] (40), [decimal] (10, 2),
+// [datetime2] (3), [zipcode]; a user type of a schema other than dbo is qualified by it.
 std::string columnType(const model::Column& c) {
     std::string out = quote::identifier(c.dataType);
-    if (!isSystemTypeName(c.dataType)) return out;
+    // Typed xml: its schema collection, always with its schema (the default one may differ).
+    if (!c.xmlSchemaCollection.empty() && foldName(c.dataType) == "xml") {
+        const auto dot = c.xmlSchemaCollection.find('.');
+        out += c.xmlDocument ? " (DOCUMENT " : " (CONTENT ";
+        out += dot == std::string::npos ? quote::identifier(c.xmlSchemaCollection)
+                                        : quote::qualified(c.xmlSchemaCollection.substr(0, dot),
+                                                           c.xmlSchemaCollection.substr(dot + 1), true);
+        out += ')';
+        return out;
+    }
+    if (!isSystemTypeName(c.dataType)) {
+        if (!c.dataTypeSchema.empty() && foldName(c.dataTypeSchema) != "dbo" && foldName(c.dataTypeSchema) != "sys")
+            out = quote::identifier(c.dataTypeSchema) + "." + out;
+        return out;
+    }
     switch (sqlTypeFromName(c.dataType)) {
         case SqlType::Char:
         case SqlType::VarChar:
@@ -32,14 +48,24 @@ std::string columnType(const model::Column& c) {
         case SqlType::Numeric:
             if (c.precision > 0) out += " (" + std::to_string(c.precision) + ", " + std::to_string(c.scale) + ")";
             break;
+        case SqlType::Time:
+        case SqlType::DateTime2:
+        case SqlType::DateTimeOffset:
+            if (c.scale >= 0) out += " (" + std::to_string(c.scale) + ")";  // < 0: not known (old snapshots)
+            break;
         default: break;
     }
     return out;
 }
 
+// A column TEXTIMAGE_ON places: text, ntext, image, the (max) types, xml and the large CLR types.
 bool isLargeObject(const model::Column& c) {
-    auto t = sqlTypeFromName(c.baseType.empty() ? c.dataType : c.baseType);
-    return t == SqlType::Text || t == SqlType::NText || t == SqlType::Image;
+    const std::string& type = c.baseType.empty() ? c.dataType : c.baseType;
+    auto t = sqlTypeFromName(type);
+    if (t == SqlType::Text || t == SqlType::NText || t == SqlType::Image) return true;
+    if (c.length == -1 && (t == SqlType::VarChar || t == SqlType::NVarChar || t == SqlType::VarBinary)) return true;
+    const std::string folded = foldName(type);
+    return folded == "xml" || folded == "geography" || folded == "geometry";
 }
 
 std::string keyColumns(const std::vector<model::IndexColumn>& columns) {
@@ -77,6 +103,104 @@ std::string indexOptions(bool padIndex, int fillFactor, bool ignoreDupKey, bool 
 
 std::string onFileGroup(const std::string& fileGroup) {
     return fileGroup.empty() ? std::string() : " ON " + quote::identifier(fileGroup);
+}
+
+// ON DELETE / ON UPDATE and the action; empty for NO ACTION, the default.
+std::string referentialAction(const char* clause, model::ReferentialAction a) {
+    switch (a) {
+        case model::ReferentialAction::Cascade: return std::string(clause) + " CASCADE";
+        case model::ReferentialAction::SetNull: return std::string(clause) + " SET NULL";
+        case model::ReferentialAction::SetDefault: return std::string(clause) + " SET DEFAULT";
+        default: return {};
+    }
+}
+
+// When an index is created among a table's indexes: clustered ones first (so the others are
+// not built twice), then the nonclustered, then primary XML and spatial indexes (which need
+// the clustered primary key), then the secondary XML indexes built on a primary one.
+int indexPass(const model::Index& ix) {
+    switch (ix.kind) {
+        case model::IndexKind::ClusteredColumnstore: return 0;
+        case model::IndexKind::NonClusteredColumnstore: return 1;
+        case model::IndexKind::Spatial: return 2;
+        case model::IndexKind::Xml: return ix.xmlPrimaryIndex.empty() ? 2 : 3;
+        default: return ix.clustered ? 0 : 1;
+    }
+}
+
+// What an index that SQL Server 7.0 cannot build is, for the comment that leaves it out.
+const char* kindFor70(const model::Index& ix) {
+    switch (ix.kind) {
+        case model::IndexKind::ClusteredColumnstore:
+        case model::IndexKind::NonClusteredColumnstore: return "columnstore";
+        case model::IndexKind::Xml: return "XML";
+        case model::IndexKind::Spatial: return "spatial";
+        default: return "filtered";
+    }
+}
+
+// The options of an index or of the index behind a key, as 2005 and later record them.
+struct IndexOptionSet {
+    bool padIndex = false;
+    int fillFactor = 0;
+    bool ignoreDupKey = false;
+    bool noRecompute = false;
+    bool rowLocks = true;
+    bool pageLocks = true;
+    bool sequentialKey = false;
+    model::DataCompression compression = model::DataCompression::None;
+};
+
+IndexOptionSet optionsOf(const model::Index& x) {
+    return {x.padIndex, x.fillFactor, x.ignoreDupKey, x.statisticsNoRecompute, x.allowRowLocks, x.allowPageLocks,
+            x.optimizeForSequentialKey, x.compression};
+}
+
+IndexOptionSet optionsOf(const model::KeyConstraint& k) {
+    return {k.padIndex, k.fillFactor, k.ignoreDupKey, k.statisticsNoRecompute, k.allowRowLocks, k.allowPageLocks,
+            k.optimizeForSequentialKey, k.compression};
+}
+
+const char* compressionName(model::DataCompression c) {
+    switch (c) {
+        case model::DataCompression::Row: return "ROW";
+        case model::DataCompression::Page: return "PAGE";
+        case model::DataCompression::Columnstore: return "COLUMNSTORE";
+        case model::DataCompression::ColumnstoreArchive: return "COLUMNSTORE_ARCHIVE";
+        default: return "NONE";
+    }
+}
+
+// " WITH (a, b)" from `options`, empty when there is none.
+std::string withList(const std::vector<std::string>& options) {
+    std::string out;
+    for (const auto& o : options) {
+        out += out.empty() ? " WITH (" : ", ";
+        out += o;
+    }
+    return out.empty() ? out : out + ')';
+}
+
+// The parenthesised options of 2005 and later that differ from the server's defaults, after
+// `leading` (the options of the index kind). Rowstore compression NONE is the default.
+std::string modernOptions(std::vector<std::string> o, const IndexOptionSet& x) {
+    if (x.padIndex) o.emplace_back("PAD_INDEX = ON");
+    if (x.fillFactor > 0) o.push_back("FILLFACTOR = " + std::to_string(x.fillFactor));
+    if (x.ignoreDupKey) o.emplace_back("IGNORE_DUP_KEY = ON");
+    if (x.noRecompute) o.emplace_back("STATISTICS_NORECOMPUTE = ON");
+    if (!x.rowLocks) o.emplace_back("ALLOW_ROW_LOCKS = OFF");
+    if (!x.pageLocks) o.emplace_back("ALLOW_PAGE_LOCKS = OFF");
+    if (x.sequentialKey) o.emplace_back("OPTIMIZE_FOR_SEQUENTIAL_KEY = ON");
+    if (x.compression == model::DataCompression::Row || x.compression == model::DataCompression::Page)
+        o.push_back(std::string("DATA_COMPRESSION = ") + compressionName(x.compression));
+    return withList(o);
+}
+
+// A float as the shortest text that reads back to it.
+std::string number(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace
@@ -146,16 +270,26 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
             std::string l = "\t" + quote::identifier(c.name);
             if (c.isComputed()) {
                 l += " AS " + quote::parenthesized(c.computedText);
+                if (modernTables() && c.persisted) l += c.nullable ? " PERSISTED" : " PERSISTED NOT NULL";
                 lines.push_back(std::move(l));
                 continue;
             }
             l += ' ';
+            // From 2005 on an alias type outside dbo is found only by its schema.
+            if (modern_ && !isSystemTypeName(c.dataType))
+                if (const auto* udt = index_.type(c.dataType); udt && !udt->owner.empty() && foldName(udt->owner) != "dbo")
+                    l += quote::identifier(udt->owner) + '.';
             l += columnType(c);
+            if (modernTables() && c.columnSet) {
+                lines.push_back(l + " COLUMN_SET FOR ALL_SPARSE_COLUMNS");
+                continue;
+            }
             if (!c.collation.empty()) {
                 if (sw_.only70) collationLeftOut = true;
                 // Collation names are plain words; anything else cannot be one and is not written.
                 else if (quote::isPlainWord(c.collation)) l += " COLLATE " + c.collation;
             }
+            if (modernTables() && c.sparse) l += " SPARSE";
             if (c.identity) {
                 l += " IDENTITY (" + std::to_string(c.identitySeed) + ", " + std::to_string(c.identityIncrement) + ")";
                 if (c.identityNotForReplication) l += " NOT FOR REPLICATION";
@@ -166,6 +300,9 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         }
         if (collationLeftOut)
             e.comment += "-- Left out for SQL Server 7.0, which has no column collations: the COLLATE clauses." + nl_;
+        if (sw_.only70 && !t.partitioning.empty())
+            e.comment += "-- Left out for SQL Server 7.0, which has no partitioning: the placement on partition scheme " +
+                         quote::commentText(quote::identifier(t.partitioning.scheme)) + "." + nl_;
         std::string b = "CREATE TABLE " + tn + " (" + nl_;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             b += lines[i];
@@ -173,8 +310,10 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
             b += nl_;
         }
         b += ')';
-        b += onFileGroup(t.fileGroup);
-        if (largeObjects && !t.textFileGroup.empty()) b += " TEXTIMAGE_ON " + quote::identifier(t.textFileGroup);
+        b += dataSpaceClause(t.fileGroup, sw_.only70 ? model::PartitionPlacement{} : t.partitioning);
+        if (largeObjects && !t.textFileGroup.empty() && t.partitioning.empty()) b += " TEXTIMAGE_ON " + quote::identifier(t.textFileGroup);
+        if (modernTables() && t.compression != model::DataCompression::None)
+            b += withList({std::string("DATA_COMPRESSION = ") + compressionName(t.compression)});
         b += nl_;
         e.batches.push_back(std::move(b));
         EntryId id = addCreate(std::move(e));
@@ -238,6 +377,9 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         Entry e = partEntry(Group::Key, "keys of " + tt);
         std::string s;
         std::vector<PropertyTarget> props;
+        auto keyOptions = [&](const model::KeyConstraint& k) {
+            return modernTables() ? modernOptions({}, optionsOf(k)) : indexOptions(false, k.fillFactor, false, false);
+        };
         auto key = [&](const model::KeyConstraint& k) {
             if (leftOut.anyColumn(k.columns)) return;
             const char* kind = k.primaryKey ? "PRIMARY KEY" : "UNIQUE";
@@ -246,12 +388,12 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 s += "ALTER TABLE " + tn + " ADD ";
                 if (!k.name.empty()) s += "CONSTRAINT " + quote::identifier(k.name) + ' ';
                 s += std::string(kind) + ' ' + clustering + " (" + keyColumns(k.columns) + ')';
-                s += indexOptions(false, k.fillFactor, false, false) + onFileGroup(k.fileGroup) + nl_;
+                s += keyOptions(k) + dataSpaceClause(k.fileGroup, sw_.only70 ? model::PartitionPlacement{} : k.partitioning) + nl_;
                 props.push_back({"constraint", k.name, &k.properties});
             } else if (sw_.keyIndexes && !k.name.empty()) {
                 s += std::string("CREATE UNIQUE ") + clustering + " INDEX " + quote::identifier(k.name) + " ON " + tn +
                      " (" + keyColumns(k.columns) + ')';
-                s += indexOptions(false, k.fillFactor, false, false) + onFileGroup(k.fileGroup) + nl_;
+                s += keyOptions(k) + dataSpaceClause(k.fileGroup, sw_.only70 ? model::PartitionPlacement{} : k.partitioning) + nl_;
                 props.push_back({"index", k.name, &k.properties});
             }
         };
@@ -298,7 +440,8 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                                      named(k.name) + ", which calls " + f + "." + nl_;
                     continue;
                 }
-                s += "ALTER TABLE " + tn + (sw_.withNoCheck ? " WITH NOCHECK ADD " : " ADD ");
+                const bool noCheck = sw_.withNoCheck || (modernTables() && k.notTrusted);
+                s += "ALTER TABLE " + tn + (noCheck ? " WITH NOCHECK ADD " : " ADD ");
                 if (!k.name.empty()) s += "CONSTRAINT " + quote::identifier(k.name) + ' ';
                 s += "CHECK ";
                 if (k.notForReplication) s += "NOT FOR REPLICATION ";
@@ -323,18 +466,36 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         std::string s;
         bool computed = false;
         std::vector<PropertyTarget> props;
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 4; ++pass) {
             for (const auto& ix : t.indexes) {
-                if (ix.clustered != (pass == 0)) continue;
-                if (!(ix.clustered ? sw_.clusteredIndexes : sw_.nonClusteredIndexes) || leftOut.anyColumn(ix.columns)) continue;
+                if (indexPass(ix) != pass) continue;
+                const bool clustered = ix.clustered || ix.kind == model::IndexKind::ClusteredColumnstore;
+                if (!(clustered ? sw_.clusteredIndexes : sw_.nonClusteredIndexes) || leftOut.anyColumn(ix.columns)) continue;
                 for (const auto& c : ix.columns)
                     if (const auto* col = t.findColumn(c.name); col && col->isComputed()) computed = true;
+                // What 7.0 cannot build is left out, said so: an index of another kind, and a
+                // filtered index (unfiltered, a unique one would refuse rows the source holds).
+                if (sw_.only70 && (ix.kind != model::IndexKind::Rowstore || !ix.filter.empty())) {
+                    e.comment += "-- Left out for SQL Server 7.0, which has no " + std::string(kindFor70(ix)) +
+                                 " indexes: index " + quote::commentText(quote::identifier(ix.name)) + "." + nl_;
+                    continue;
+                }
+                if (sw_.only70 && !ix.includedColumns.empty())
+                    e.comment += "-- Left out for SQL Server 7.0, which has no included columns: the INCLUDE of index " +
+                                 quote::commentText(quote::identifier(ix.name)) + "." + nl_;
+                if (modernTables() || ix.kind != model::IndexKind::Rowstore) {
+                    for (const auto& c : ix.includedColumns)
+                        if (const auto* col = t.findColumn(c); col && col->isComputed()) computed = true;
+                    s += modernIndexStatement(ix, tn);
+                    props.push_back({"index", ix.name, &ix.properties});
+                    continue;
+                }
                 s += "CREATE ";
                 if (ix.unique) s += "UNIQUE ";
                 s += ix.clustered ? "CLUSTERED" : "NONCLUSTERED";
                 s += " INDEX " + quote::identifier(ix.name) + " ON " + tn + " (" + keyColumns(ix.columns) + ')';
                 s += indexOptions(ix.padIndex, ix.fillFactor, ix.ignoreDupKey, ix.statisticsNoRecompute);
-                s += onFileGroup(ix.fileGroup) + nl_;
+                s += dataSpaceClause(ix.fileGroup, sw_.only70 ? model::PartitionPlacement{} : ix.partitioning) + nl_;
                 props.push_back({"index", ix.name, &ix.properties});
             }
         }
@@ -345,6 +506,8 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
             EntryId id = addCreate(std::move(e));
             tableParts_[&t].keys.push_back(id);
             emitProperties(p, Group::Index, 1, id, true, "the indexes of " + tt, props);
+        } else if (!e.comment.empty()) {
+            addCreate(std::move(e));
         }
     }
 
@@ -374,6 +537,66 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         for (const auto& tr : t.triggers) emitTrigger(p, tr, tn, false);
 }
 
+std::string ScriptBuilder::modernIndexStatement(const model::Index& ix, const std::string& target) const {
+    const std::string head = " INDEX " + quote::identifier(ix.name) + " ON " + target;
+    const std::string where = ix.filter.empty() ? std::string() : " WHERE " + ix.filter;
+    const bool archive = ix.compression == model::DataCompression::ColumnstoreArchive;
+    const std::string archived = archive ? withList({"DATA_COMPRESSION = COLUMNSTORE_ARCHIVE"}) : std::string();
+    std::string s = "CREATE ";
+    switch (ix.kind) {
+        case model::IndexKind::ClusteredColumnstore:
+            s += "CLUSTERED COLUMNSTORE" + head + archived + dataSpaceClause(ix.fileGroup, ix.partitioning);
+            break;
+        case model::IndexKind::NonClusteredColumnstore:
+            s += "NONCLUSTERED COLUMNSTORE" + head + " (" + columnList(ix.includedColumns) + ')' + where + archived +
+                 dataSpaceClause(ix.fileGroup, ix.partitioning);
+            break;
+        case model::IndexKind::Xml: {
+            // An XML index lives with its table: it takes no filegroup, and no compression.
+            IndexOptionSet o = optionsOf(ix);
+            o.ignoreDupKey = o.noRecompute = o.sequentialKey = false;
+            o.compression = model::DataCompression::None;
+            const std::string column = ix.columns.empty() ? std::string() : quote::identifier(ix.columns.front().name);
+            if (ix.xmlPrimaryIndex.empty()) {
+                s += "PRIMARY XML" + head + " (" + column + ')';
+            } else {
+                s += "XML" + head + " (" + column + ") USING XML INDEX " + quote::identifier(ix.xmlPrimaryIndex) + " FOR ";
+                s += ix.xmlSecondaryType == 'P' ? "PATH" : ix.xmlSecondaryType == 'R' ? "PROPERTY" : "VALUE";
+            }
+            s += modernOptions({}, o);
+            break;
+        }
+        case model::IndexKind::Spatial: {
+            const model::SpatialTessellation& g = ix.spatial;
+            std::vector<std::string> lead;
+            if (g.hasBoundingBox)
+                lead.push_back("BOUNDING_BOX = (" + number(g.xmin) + ", " + number(g.ymin) + ", " + number(g.xmax) + ", " +
+                               number(g.ymax) + ')');
+            std::string grids;
+            for (int l = 0; l < 4; ++l)
+                if (quote::isPlainWord(g.levels[l]))
+                    grids += (grids.empty() ? "" : ", ") + std::string("LEVEL_") + std::to_string(l + 1) + " = " + g.levels[l];
+            if (!grids.empty()) lead.push_back("GRIDS = (" + grids + ')');
+            if (g.cellsPerObject > 0) lead.push_back("CELLS_PER_OBJECT = " + std::to_string(g.cellsPerObject));
+            const std::string column = ix.columns.empty() ? std::string() : quote::identifier(ix.columns.front().name);
+            s += "SPATIAL" + head + " (" + column + ')';
+            if (quote::isPlainWord(g.scheme)) s += " USING " + g.scheme;
+            IndexOptionSet o = optionsOf(ix);
+            o.ignoreDupKey = o.sequentialKey = false;
+            s += modernOptions(std::move(lead), o) + onFileGroup(ix.fileGroup);
+            break;
+        }
+        default:
+            if (ix.unique) s += "UNIQUE ";
+            s += ix.clustered ? "CLUSTERED" : "NONCLUSTERED";
+            s += head + " (" + keyColumns(ix.columns) + ')';
+            if (!ix.includedColumns.empty()) s += " INCLUDE (" + columnList(ix.includedColumns) + ')';
+            s += where + modernOptions({}, optionsOf(ix)) + dataSpaceClause(ix.fileGroup, ix.partitioning);
+            break;
+    }
+    return s + nl_;
+}
+
 const model::Table* ScriptBuilder::foreignKeyTarget(const model::ForeignKey& fk) const {
     ObjectRef ref = index_.byId(fk.referencedTableId);
     if (!ref || ref.kind != ObjectKind::Table) ref = index_.find(ObjectKind::Table, fk.referencedOwner, fk.referencedTable);
@@ -383,18 +606,24 @@ const model::Table* ScriptBuilder::foreignKeyTarget(const model::ForeignKey& fk)
 std::string ScriptBuilder::foreignKeyStatement(const model::Table& t, const model::ForeignKey& fk, bool withNoCheck,
                                                std::string& comment) const {
     const std::string tn = name(t);
-    std::string s = "ALTER TABLE " + tn + (withNoCheck ? " WITH NOCHECK ADD " : " ADD ");
+    const bool noCheck = withNoCheck || (modernTables() && fk.notTrusted);
+    std::string s = "ALTER TABLE " + tn + (noCheck ? " WITH NOCHECK ADD " : " ADD ");
     if (!fk.name.empty()) s += "CONSTRAINT " + quote::identifier(fk.name) + ' ';
     const model::Table* target = foreignKeyTarget(fk);
     std::string rn = target ? name(*target) : name(fk.referencedOwner, fk.referencedTable);
     s += "FOREIGN KEY (" + columnList(fk.columns) + ") REFERENCES " + rn + " (" + columnList(fk.referencedColumns) + ')';
-    bool cascades = fk.onDelete == model::ReferentialAction::Cascade || fk.onUpdate == model::ReferentialAction::Cascade;
-    if (cascades && sw_.only70) {
-        comment += "-- Left out for SQL Server 7.0, which has no cascading actions: ON DELETE / ON UPDATE CASCADE of " +
-                   quote::commentText(quote::identifier(fk.name)) + "." + nl_;
+    bool actions = fk.onDelete != model::ReferentialAction::NoAction || fk.onUpdate != model::ReferentialAction::NoAction;
+    if (actions && sw_.only70) {
+        comment += "-- Left out for SQL Server 7.0, which has no cascading actions: ON DELETE / ON UPDATE " +
+                   std::string(fk.onDelete == model::ReferentialAction::SetNull || fk.onUpdate == model::ReferentialAction::SetNull ||
+                                       fk.onDelete == model::ReferentialAction::SetDefault ||
+                                       fk.onUpdate == model::ReferentialAction::SetDefault
+                                   ? "actions"
+                                   : "CASCADE") +
+                   " of " + quote::commentText(quote::identifier(fk.name)) + "." + nl_;
     } else {
-        if (fk.onDelete == model::ReferentialAction::Cascade) s += " ON DELETE CASCADE";
-        if (fk.onUpdate == model::ReferentialAction::Cascade) s += " ON UPDATE CASCADE";
+        s += referentialAction(" ON DELETE", fk.onDelete);
+        s += referentialAction(" ON UPDATE", fk.onUpdate);
     }
     if (fk.notForReplication) s += " NOT FOR REPLICATION";
     s += nl_;
@@ -449,6 +678,13 @@ void ScriptBuilder::emitFullText(const PlannedObject& p, const model::Table& t, 
     if (ft.active) s += "exec sp_fulltext_table " + target + ", N'activate'" + nl_;
     e.batches.push_back(std::move(s));
     addCreate(std::move(e));
+}
+
+std::string columnTypeText(const model::Column& c) { return columnType(c); }
+
+std::string dataSpaceClause(const std::string& fileGroup, const model::PartitionPlacement& partitioning) {
+    if (partitioning.empty()) return onFileGroup(fileGroup);
+    return " ON " + quote::identifier(partitioning.scheme) + " (" + quote::identifier(partitioning.column) + ")";
 }
 
 }  // namespace sqldmo::script

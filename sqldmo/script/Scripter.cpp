@@ -142,8 +142,18 @@ std::string scriptTransfer(const model::Server& server, const model::Database& d
     }
     for (EntryId id : creates.order) printEntry(out, builder.creates[id], print);
 
-    if (progress) progress->percentComplete(message, 100);
+    if (progress) {
+        for (const auto& n : builder.notes) progress->note(n);
+        progress->percentComplete(message, 100);
+    }
     return out;
+}
+
+std::string ScriptNote::message() const {
+    if (kind == Kind::AlsoScripted)
+        return "Also scripted: " + what + ", which " + object + " needs (Dependent objects is off).";
+    if (object.empty()) return "Not scripted: " + what + ".";
+    return "Not scripted: " + what + " (" + object + ").";
 }
 
 }  // namespace sqldmo::script

@@ -56,13 +56,33 @@ struct TransferSettings {
     bool includeLogins = false;
 };
 
+// What a script tells beside its statements, for the caller to pass on.
+struct ScriptNote {
+    enum class Kind : std::uint8_t {
+        // A feature of the source the script does not reproduce; the script has a
+        // "-- Not scripted: ..." line at its object.
+        NotScripted,
+        // An object the transfer did not name, scripted because a named one cannot be created
+        // without it (Dependent objects off).
+        AlsoScripted,
+    };
+    Kind kind = Kind::NotScripted;
+    std::string object;  // "Table [dbo].[Orders]" (comment-safe), empty for the database
+    std::string what;    // the feature, or for AlsoScripted the object scripted
+
+    // The message as ScriptTransferMessage carries it: "Not scripted: <what> of <object>." or
+    // "Also scripted: <what>, which <object> needs."
+    std::string message() const;
+};
+
 // Receives progress while a script is built: one status message per object and a percent
-// complete that rises to 100.
+// complete that rises to 100; then the script's notes, in script order.
 class ScriptProgress {
 public:
     virtual ~ScriptProgress() = default;
     virtual void statusMessage(std::string_view message) = 0;
     virtual void percentComplete(std::string_view message, std::int32_t percent) = 0;
+    virtual void note(const ScriptNote&) {}
 };
 
 struct ScriptOptions {

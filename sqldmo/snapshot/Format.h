@@ -1,4 +1,6 @@
-// The layout of a snapshot file (format version 1). One row per schema object in `objects`
+// The layout of a snapshot file (format version 2; version 1 files lack column_type_schemas,
+// the index, column, constraint and table option tables and the tables of kKindsSchema and
+// kSecuritySchema, and hold no values of the 2008+ types). One row per schema object in `objects`
 // (tables, views, procedures, defaults, rules, types, functions and triggers, numbered by
 // `oid` in catalogue order) and one table per kind of detail keyed by (db, oid, ordinal); every
 // catalogue table is read with one statement per database, in key order.
@@ -74,8 +76,82 @@ CREATE TABLE roles(db INTEGER, position INTEGER, name TEXT, application_role INT
   PRIMARY KEY(db, position)) WITHOUT ROWID;
 CREATE TABLE role_members(db INTEGER, role INTEGER, position INTEGER, member TEXT,
   PRIMARY KEY(db, role, position)) WITHOUT ROWID;
+CREATE TABLE column_type_schemas(db INTEGER, oid INTEGER, ordinal INTEGER, type_schema TEXT,
+  PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
 CREATE TABLE rows(c1);
+CREATE TABLE index_options(db INTEGER, oid INTEGER, owner_kind TEXT, ordinal INTEGER, kind INTEGER, filter TEXT,
+  pad_index INTEGER, ignore_dup_key INTEGER, no_recompute INTEGER, allow_row_locks INTEGER,
+  allow_page_locks INTEGER, sequential_key INTEGER, compression INTEGER, xml_primary TEXT, xml_type TEXT,
+  spatial_scheme TEXT, bounding_box INTEGER, xmin REAL, ymin REAL, xmax REAL, ymax REAL, level1 TEXT, level2 TEXT,
+  level3 TEXT, level4 TEXT, cells_per_object INTEGER, PRIMARY KEY(db, oid, owner_kind, ordinal)) WITHOUT ROWID;
+CREATE TABLE index_included(db INTEGER, oid INTEGER, ordinal INTEGER, position INTEGER, name TEXT,
+  PRIMARY KEY(db, oid, ordinal, position)) WITHOUT ROWID;
+CREATE TABLE column_options(db INTEGER, oid INTEGER, ordinal INTEGER, persisted INTEGER, sparse INTEGER,
+  column_set INTEGER, PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
+CREATE TABLE untrusted_constraints(db INTEGER, oid INTEGER, target TEXT, ordinal INTEGER,
+  PRIMARY KEY(db, oid, target, ordinal)) WITHOUT ROWID;
+CREATE TABLE table_options(db INTEGER, oid INTEGER, compression INTEGER, PRIMARY KEY(db, oid)) WITHOUT ROWID;
 )sql";
+
+// Kind code (column `kind` of `objects`) of a table type: its columns, keys, checks and indexes
+// sit in the tables of a table's. Apart from the management layer's type codes.
+inline constexpr std::int64_t kTableTypeKind = 0x40000000;
+
+// Added in format version 2 (a version-1 file has none of them, and reads as holding none):
+// the kinds outside the seven, partitioning, typed xml columns and the features no script
+// reproduces. `partitioning.target`: T the table, K a key (ordinal as in key_constraints), I an
+// index. `not_scripted.oid` 0 is the database. `sequence_positions` (the last value a sequence
+// handed out, keyed by its position in `sequences`; no row: never used) came later within
+// version 2: a file without it reads as its sequences never used.
+inline constexpr const char* kKindsSchema = R"sql(
+CREATE TABLE sequences(db INTEGER, position INTEGER, id INTEGER, owner TEXT, name TEXT, data_type TEXT,
+  precision INTEGER, scale INTEGER, start_value TEXT, increment TEXT, minimum_value TEXT, maximum_value TEXT,
+  cycling INTEGER, cached INTEGER, cache_size INTEGER, PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE synonyms(db INTEGER, position INTEGER, id INTEGER, owner TEXT, name TEXT, base_object TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE xml_schema_collections(db INTEGER, position INTEGER, owner TEXT, name TEXT, text TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE partition_functions(db INTEGER, position INTEGER, name TEXT, parameter_type TEXT, range_right INTEGER,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE partition_boundaries(db INTEGER, function INTEGER, position INTEGER, literal TEXT,
+  PRIMARY KEY(db, function, position)) WITHOUT ROWID;
+CREATE TABLE partition_schemes(db INTEGER, position INTEGER, name TEXT, function TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE partition_file_groups(db INTEGER, scheme INTEGER, position INTEGER, file_group TEXT,
+  PRIMARY KEY(db, scheme, position)) WITHOUT ROWID;
+CREATE TABLE partitioning(db INTEGER, oid INTEGER, target TEXT, ordinal INTEGER, scheme TEXT, column_name TEXT,
+  PRIMARY KEY(db, oid, target, ordinal)) WITHOUT ROWID;
+CREATE TABLE xml_columns(db INTEGER, oid INTEGER, ordinal INTEGER, collection TEXT, document INTEGER,
+  PRIMARY KEY(db, oid, ordinal)) WITHOUT ROWID;
+CREATE TABLE not_scripted(db INTEGER, oid INTEGER, position INTEGER, what TEXT,
+  PRIMARY KEY(db, oid, position)) WITHOUT ROWID;
+CREATE TABLE sequence_positions(db INTEGER, position INTEGER, last_value TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+)sql";
+
+// What 2005 and later add to a database's security, in tables of their own: a file written
+// before them lacks them and still opens (read as holding none). The details of users and
+// roles are keyed by their position in `users` and `roles`; a scope permission's `scope` is -1
+// for the database itself, else the position of its schema.
+inline constexpr const char* kSecuritySchema = R"sql(
+CREATE TABLE user_details(db INTEGER, position INTEGER, principal_type TEXT, default_schema TEXT,
+  authentication_type INTEGER, mapped_to TEXT, PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE role_details(db INTEGER, position INTEGER, owner TEXT, default_schema TEXT,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE schemas(db INTEGER, position INTEGER, name TEXT, owner TEXT, system_object INTEGER,
+  PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE scope_permissions(db INTEGER, scope INTEGER, position INTEGER, action TEXT, privilege TEXT,
+  grantee TEXT, with_grant INTEGER, PRIMARY KEY(db, scope, position)) WITHOUT ROWID;
+)sql";
+
+// Tables that version 1 files lack; the reader leaves the model's defaults when they are missing.
+// index_options: a row for each index (owner_kind I) or key (K) whose 2005+ options differ from
+// the defaults; index_included: INCLUDE columns and the columns of a nonclustered columnstore
+// index; column_options: persisted, sparse and column-set columns; untrusted_constraints:
+// foreign keys (target F) and checks (H) the server does not trust; table_options: the data
+// compression of a heap.
+inline constexpr const char* kVersion2Tables[] = {"index_options", "index_included", "column_options",
+                                                  "untrusted_constraints", "table_options"};
 
 // Built after the bulk insert: the name lookup of row queries.
 inline constexpr const char* kIndexes = R"sql(

@@ -3,10 +3,15 @@
 #include "sqldmo/snapshot/Reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "sqldmo/Error.h"
+#include "sqldmo/model/Checks.h"
 #include "sqldmo/snapshot/Format.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "sqldmo/snapshot/ValueCodec.h"
 
@@ -35,6 +40,12 @@ void readModule(const Statement& s, model::Module& m) {
     m.encrypted = s.boolean(10);
 }
 
+bool hasTable(const Connection& c, const char* name) {
+    Statement s(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    s.bind(1, std::string_view(name));
+    return s.step() && s.integer(0) != 0;
+}
+
 class DatabaseReader {
 public:
     DatabaseReader(const Connection& c, std::int64_t key) : c_(c), key_(key), db_(std::make_shared<model::Database>()) {}
@@ -54,6 +65,9 @@ public:
         readPermissions();
         readUsersAndRoles();
         readProperties();
+        if (hasKindTables()) readKinds();
+        if (hasTable(c_, "schemas")) readSecurity();
+        readVersion2Details();
         return db_;
     }
 
@@ -88,7 +102,12 @@ private:
             ref.used = true;
             ref.kind = static_cast<model::ObjectType>(s.integer(1));
             model::SchemaObject* base = nullptr;
-            switch (ref.kind) {
+            if (s.integer(1) == kTableTypeKind) {
+                ref.index = db_->tableTypes.size();
+                auto& t = db_->tableTypes.emplace_back();
+                t.columns.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(s.integer(30), 0, 4096)));
+                base = &t;
+            } else switch (ref.kind) {
                 case model::ObjectType::UserTable: {
                     ref.index = db_->tables.size();
                     auto& t = db_->tables.emplace_back();
@@ -193,6 +212,10 @@ private:
         views_.assign(refs_.size(), nullptr);
         for (std::size_t oid = 1; oid < refs_.size(); ++oid) {
             const Ref& r = refs_[oid];
+            if (static_cast<std::int64_t>(r.kind) == kTableTypeKind) {
+                objects_[oid] = tables_[oid] = &db_->tableTypes[r.index];
+                continue;
+            }
             switch (r.kind) {
                 case model::ObjectType::UserTable: objects_[oid] = tables_[oid] = &db_->tables[r.index]; break;
                 case model::ObjectType::View: objects_[oid] = views_[oid] = &db_->views[r.index]; break;
@@ -286,6 +309,24 @@ private:
             c.boundDefault.assign(s.textView(18));
             c.boundRule.assign(s.textView(19));
         }
+        std::int64_t version = 0;
+        {
+            Statement v(c_, "PRAGMA user_version");
+            if (v.step()) version = v.integer(0);
+        }
+        if (version < 2) {
+            // Version 1 did not keep the scale of these types: their columns are scripted
+            // without one, as they were then.
+            for (auto& t : db_->tables)
+                for (auto& c : t.columns) {
+                    const SqlType type = sqlTypeFromName(c.baseType.empty() ? c.dataType : c.baseType);
+                    if (type == SqlType::Time || type == SqlType::DateTime2 || type == SqlType::DateTimeOffset) c.scale = -1;
+                }
+            return;
+        }
+        auto schemas = query("SELECT oid, ordinal, type_schema FROM column_type_schemas WHERE db = ? ORDER BY oid, ordinal");
+        while (schemas.step())
+            at(table(schemas.integer(0)).columns, schemas.integer(1), "column").dataTypeSchema.assign(schemas.textView(2));
     }
 
     void readKeys() {
@@ -359,8 +400,8 @@ private:
             f.referencedTableId = s.integer32(3);
             f.referencedOwner.assign(s.textView(4));
             f.referencedTable.assign(s.textView(5));
-            f.onDelete = enumValue<model::ReferentialAction>(c_, s.integer(6), 1, "referential action");
-            f.onUpdate = enumValue<model::ReferentialAction>(c_, s.integer(7), 1, "referential action");
+            f.onDelete = enumValue<model::ReferentialAction>(c_, s.integer(6), 3, "referential action");
+            f.onUpdate = enumValue<model::ReferentialAction>(c_, s.integer(7), 3, "referential action");
             f.notForReplication = s.boolean(8);
             f.disabled = s.boolean(9);
         }
@@ -461,6 +502,54 @@ private:
         }
     }
 
+    // The 2005+ security tables (absent from files written before them).
+    void readSecurity() {
+        {
+            auto s = query("SELECT position, principal_type, default_schema, authentication_type, mapped_to FROM user_details "
+                           "WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& u = at(db_->users, s.integer(0), "user");
+                u.principalType.assign(s.textView(1));
+                u.defaultSchema.assign(s.textView(2));
+                u.authenticationType = s.integer32(3);
+                u.mappedTo.assign(s.textView(4));
+            }
+        }
+        {
+            auto s = query("SELECT position, owner, default_schema FROM role_details WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& r = at(db_->roles, s.integer(0), "role");
+                r.owner.assign(s.textView(1));
+                r.defaultSchema.assign(s.textView(2));
+            }
+        }
+        {
+            auto s = query("SELECT position, name, owner, system_object FROM schemas WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                expectNext(s.integer(0), db_->schemas.size(), "schemas");
+                auto& sc = db_->schemas.emplace_back();
+                sc.name.assign(s.textView(1));
+                sc.owner.assign(s.textView(2));
+                sc.systemObject = s.boolean(3);
+            }
+        }
+        auto s = query("SELECT scope, position, action, privilege, grantee, with_grant FROM scope_permissions WHERE db = ? "
+                       "ORDER BY scope, position");
+        while (s.step()) {
+            const auto scope = s.integer(0);
+            auto& list = scope < 0 ? db_->permissions : at(db_->schemas, scope, "schema").permissions;
+            expectNext(s.integer(1), list.size(), "scope permissions");
+            auto& p = list.emplace_back();
+            const auto action = s.textView(2);
+            if (action == "GRANT") p.action = model::Permission::Action::Grant;
+            else if (action == "DENY") p.action = model::Permission::Action::Deny;
+            else damaged(c_, "permission with an unknown action");
+            p.privilege.assign(s.textView(3));
+            p.grantee.assign(s.textView(4));
+            p.withGrantOption = s.boolean(5);
+        }
+    }
+
     void readProperties() {
         auto s = query(
             "SELECT oid, target, ordinal, position, name, value, value_type, variant FROM properties WHERE db = ? "
@@ -493,6 +582,197 @@ private:
         }
     }
 
+    // Format version 2 added the tables of kKindsSchema.
+    bool hasKindTables() {
+        Statement s(c_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'not_scripted'");
+        return s.step() && s.integer(0) == 1;
+    }
+
+    void readKinds() {
+        {
+            auto s = query(
+                "SELECT id, owner, name, data_type, precision, scale, start_value, increment, minimum_value, "
+                "maximum_value, cycling, cached, cache_size FROM sequences WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& q = db_->sequences.emplace_back();
+                q.id = s.integer32(0);
+                q.owner.assign(s.textView(1));
+                q.name.assign(s.textView(2));
+                q.dataType.assign(s.textView(3));
+                q.precision = s.integer32(4);
+                q.scale = s.integer32(5);
+                q.startValue.assign(s.textView(6));
+                q.increment.assign(s.textView(7));
+                q.minimumValue.assign(s.textView(8));
+                q.maximumValue.assign(s.textView(9));
+                q.cycling = s.boolean(10);
+                q.cached = s.boolean(11);
+                q.cacheSize = s.integer32(12);
+            }
+        }
+        if (hasTable(c_, "sequence_positions")) {
+            auto s = query("SELECT position, last_value FROM sequence_positions WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                const std::int64_t at = s.integer(0);
+                if (at < 0 || at >= static_cast<std::int64_t>(db_->sequences.size()))
+                    damaged(c_, "a sequence position names no sequence");
+                db_->sequences[static_cast<std::size_t>(at)].lastValue.assign(s.textView(1));
+            }
+        }
+        {
+            auto s = query("SELECT id, owner, name, base_object FROM synonyms WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& y = db_->synonyms.emplace_back();
+                y.id = s.integer32(0);
+                y.owner.assign(s.textView(1));
+                y.name.assign(s.textView(2));
+                y.baseObject.assign(s.textView(3));
+            }
+        }
+        {
+            auto s = query("SELECT owner, name, text FROM xml_schema_collections WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& x = db_->xmlSchemaCollections.emplace_back();
+                x.owner.assign(s.textView(0));
+                x.name.assign(s.textView(1));
+                x.text.assign(s.textView(2));
+            }
+        }
+        {
+            auto s = query("SELECT name, parameter_type, range_right FROM partition_functions WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& f = db_->partitionFunctions.emplace_back();
+                f.name.assign(s.textView(0));
+                f.parameterType.assign(s.textView(1));
+                f.rangeRight = s.boolean(2);
+            }
+            auto b = query("SELECT function, literal FROM partition_boundaries WHERE db = ? ORDER BY function, position");
+            while (b.step()) at(db_->partitionFunctions, b.integer(0), "partition function").boundaries.push_back(b.text(1));
+        }
+        {
+            auto s = query("SELECT name, function FROM partition_schemes WHERE db = ? ORDER BY position");
+            while (s.step()) {
+                auto& p = db_->partitionSchemes.emplace_back();
+                p.name.assign(s.textView(0));
+                p.function.assign(s.textView(1));
+            }
+            auto f = query("SELECT scheme, file_group FROM partition_file_groups WHERE db = ? ORDER BY scheme, position");
+            while (f.step()) at(db_->partitionSchemes, f.integer(0), "partition scheme").fileGroups.push_back(f.text(1));
+        }
+        {
+            auto s = query("SELECT oid, target, ordinal, scheme, column_name FROM partitioning WHERE db = ? ORDER BY oid, target, ordinal");
+            while (s.step()) {
+                const auto oid = s.integer(0);
+                const auto target = s.textView(1);
+                model::PartitionPlacement* p = nullptr;
+                if (target == "T") p = &table(oid).partitioning;
+                else if (target == "K") p = &key(oid, s.integer(2)).partitioning;
+                else if (target == "I") p = &at(table(oid).indexes, s.integer(2), "index").partitioning;
+                else damaged(c_, "partitioning of an unknown kind");
+                p->scheme.assign(s.textView(3));
+                p->column.assign(s.textView(4));
+            }
+        }
+        {
+            auto s = query("SELECT oid, ordinal, collection, document FROM xml_columns WHERE db = ? ORDER BY oid, ordinal");
+            while (s.step()) {
+                auto& c = at(table(s.integer(0)).columns, s.integer(1), "column");
+                c.xmlSchemaCollection.assign(s.textView(2));
+                c.xmlDocument = s.boolean(3);
+            }
+        }
+        {
+            auto s = query("SELECT oid, what FROM not_scripted WHERE db = ? ORDER BY oid, position");
+            while (s.step()) {
+                const auto oid = s.integer(0);
+                (oid == 0 ? db_->notScripted : object(oid).notScripted).push_back(s.text(1));
+            }
+        }
+    }
+
+    // The details version 1 files do not have: left at the model's defaults when missing.
+    void readVersion2Details() {
+        if (!hasTable(c_, "index_options")) return;
+        {
+            auto s = query(
+                "SELECT oid, owner_kind, ordinal, kind, filter, pad_index, ignore_dup_key, no_recompute, "
+                "allow_row_locks, allow_page_locks, sequential_key, compression, xml_primary, xml_type, spatial_scheme, "
+                "bounding_box, xmin, ymin, xmax, ymax, level1, level2, level3, level4, cells_per_object "
+                "FROM index_options WHERE db = ? ORDER BY oid, owner_kind, ordinal");
+            while (s.step()) {
+                const auto oid = s.integer(0);
+                const auto kind = s.textView(1);
+                const auto compression = enumValue<model::DataCompression>(c_, s.integer(11), 4, "data compression");
+                if (kind == "K") {
+                    auto& k = key(oid, s.integer(2));
+                    k.padIndex = s.boolean(5);
+                    k.ignoreDupKey = s.boolean(6);
+                    k.statisticsNoRecompute = s.boolean(7);
+                    k.allowRowLocks = s.boolean(8);
+                    k.allowPageLocks = s.boolean(9);
+                    k.optimizeForSequentialKey = s.boolean(10);
+                    k.compression = compression;
+                    continue;
+                }
+                if (kind != "I") damaged(c_, "index options of an unknown kind");
+                auto& x = at(indexList(oid), s.integer(2), "index");
+                x.kind = enumValue<model::IndexKind>(c_, s.integer(3), 4, "index kind");
+                x.filter.assign(s.textView(4));
+                x.allowRowLocks = s.boolean(8);
+                x.allowPageLocks = s.boolean(9);
+                x.optimizeForSequentialKey = s.boolean(10);
+                x.compression = compression;
+                x.xmlPrimaryIndex.assign(s.textView(12));
+                const auto xmlType = s.textView(13);
+                x.xmlSecondaryType = xmlType.size() == 1 ? xmlType[0] : 0;
+                auto& g = x.spatial;
+                g.scheme.assign(s.textView(14));
+                g.hasBoundingBox = s.boolean(15);
+                g.xmin = sqlite3_column_double(s.handle(), 16);
+                g.ymin = sqlite3_column_double(s.handle(), 17);
+                g.xmax = sqlite3_column_double(s.handle(), 18);
+                g.ymax = sqlite3_column_double(s.handle(), 19);
+                for (int l = 0; l < 4; ++l) g.levels[l].assign(s.textView(20 + l));
+                g.cellsPerObject = s.integer32(24);
+            }
+        }
+        {
+            auto s = query("SELECT oid, ordinal, position, name FROM index_included WHERE db = ? ORDER BY oid, ordinal, position");
+            while (s.step()) {
+                auto& x = at(indexList(s.integer(0)), s.integer(1), "index");
+                expectNext(s.integer(2), x.includedColumns.size(), "included columns");
+                x.includedColumns.push_back(s.text(3));
+            }
+        }
+        {
+            auto s = query("SELECT oid, ordinal, persisted, sparse, column_set FROM column_options WHERE db = ? ORDER BY oid, ordinal");
+            while (s.step()) {
+                auto& c = at(table(s.integer(0)).columns, s.integer(1), "column");
+                c.persisted = s.boolean(2);
+                c.sparse = s.boolean(3);
+                c.columnSet = s.boolean(4);
+            }
+        }
+        {
+            auto s = query("SELECT oid, target, ordinal FROM untrusted_constraints WHERE db = ? ORDER BY oid, target, ordinal");
+            while (s.step()) {
+                auto& t = table(s.integer(0));
+                const auto target = s.textView(1);
+                if (target.size() == 1 && target[0] == target::ForeignKey)
+                    at(t.foreignKeys, s.integer(2), "foreign key").notTrusted = true;
+                else if (target.size() == 1 && target[0] == target::Check)
+                    at(t.checks, s.integer(2), "check constraint").notTrusted = true;
+                else
+                    damaged(c_, "untrusted constraint of an unknown kind");
+            }
+        }
+        {
+            auto s = query("SELECT oid, compression FROM table_options WHERE db = ? ORDER BY oid");
+            while (s.step())
+                table(s.integer(0)).compression = enumValue<model::DataCompression>(c_, s.integer(1), 4, "data compression");
+        }
+    }
+
     const Connection& c_;
     std::int64_t key_;
     std::shared_ptr<model::Database> db_;
@@ -506,6 +786,41 @@ std::string metaValue(const Connection& c, const char* key) {
     Statement s(c, "SELECT value FROM meta WHERE key = ?");
     s.bind(1, std::string_view(key));
     return s.step() ? s.text(0) : std::string();
+}
+
+// A file without page checksums is checked as a whole before its catalogue is read: SQLite's
+// own check of every page, and the storage type of every value in a typed column (a key column
+// holding text would drop its rows from every query without a word).
+void checkWholeFile(const Connection& c) {
+    if (c.sealed() || c.wholeFileChecked()) return;
+    {
+        Statement s(c, "PRAGMA quick_check");
+        while (s.step())
+            if (s.textView(0) != "ok") damaged(c, "SQLite finds it malformed (" + s.text(0) + ")");
+    }
+    std::vector<std::string> tables;
+    {
+        Statement s(c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+        while (s.step()) tables.push_back(s.text(0));
+    }
+    for (const auto& table : tables) {
+        std::string condition;
+        {
+            Statement s(c, "SELECT name, upper(type) FROM pragma_table_info(?)");
+            s.bind(1, std::string_view(table));
+            while (s.step()) {
+                const auto type = s.textView(1);
+                const char* storage = type == "INTEGER" ? "integer" : type == "TEXT" ? "text" : nullptr;
+                if (!storage) continue;
+                if (!condition.empty()) condition += " OR ";
+                condition += "typeof(\"" + s.text(0) + "\") NOT IN ('" + storage + "', 'null')";
+            }
+        }
+        if (condition.empty()) continue;
+        Statement s(c, "SELECT 1 FROM \"" + table + "\" WHERE " + condition + " LIMIT 1");
+        if (s.step()) damaged(c, "a value of table '" + table + "' has the wrong storage type");
+    }
+    c.setWholeFileChecked();
 }
 
 }  // namespace
@@ -540,6 +855,15 @@ model::Server readHeader(const Connection& c) {
         if (s.step() && s.integer(0) != 0) damaged(c, "it holds views, triggers or computed columns");
     }
     if (metaValue(c, "format") != kFormatName) damaged(c, "its header is incomplete");
+    // The pages of a sealed file are verified as they are read. A file that claims checksums its
+    // header does not reserve room for was damaged; one that claims none is an older file.
+    int reserve = -1;
+    sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    const std::string integrity = metaValue(c, kIntegrityKey);
+    if (!integrity.empty() && (integrity != kIntegrityValue || reserve != kChecksumBytes))
+        damaged(c, "its page checksums are missing");
+    c.setSealed(reserve == kChecksumBytes);
+    if (!c.sealed()) warnUnsealed(c.path());
 
     model::Server server;
     server.name = metaValue(c, "server_name");
@@ -547,6 +871,7 @@ model::Server readHeader(const Connection& c) {
     server.versionMinor = std::atoi(metaValue(c, "version_minor").c_str());
     server.versionString = metaValue(c, "version_string");
     server.login = metaValue(c, "login");
+    server.loginsComplete = metaValue(c, "logins_complete") != "0";
     return server;
 }
 
@@ -570,12 +895,31 @@ std::vector<model::Login> readLogins(const Connection& c) {
 std::vector<DatabaseEntry> readDatabaseList(const Connection& c) {
     std::vector<DatabaseEntry> list;
     Statement s(c, "SELECT db, name FROM databases ORDER BY db");
-    while (s.step()) list.push_back({s.integer(0), s.text(1)});
+    while (s.step()) {
+        // Every catalogue row is found by this number: another type would hide them all.
+        if (sqlite3_column_type(s.handle(), 0) != SQLITE_INTEGER) damaged(c, "a database number is not a number");
+        list.push_back({s.integer(0), s.text(1)});
+    }
     return list;
 }
 
 std::shared_ptr<model::Database> readDatabase(const Connection& c, std::int64_t key) {
-    return DatabaseReader(c, key).read();
+    checkWholeFile(c);
+    auto database = DatabaseReader(c, key).read();
+    if (const std::string problem = model::catalogueProblem(*database); !problem.empty()) damaged(c, problem);
+    return database;
+}
+
+void warnUnsealed(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard guard(mutex);
+    if (!warned.insert(path).second) return;
+    std::fprintf(stderr,
+                 "warning: snapshot file '%s' was written by an older release and carries no checksums: damage "
+                 "SQLite can find is looked for, but changed values cannot be told. Write the snapshot again to "
+                 "have it checked fully.\n",
+                 path.c_str());
 }
 
 }  // namespace sqldmo::snapshot::detail

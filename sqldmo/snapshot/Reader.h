@@ -14,7 +14,8 @@
 namespace sqldmo::snapshot::detail {
 
 // Checks that the file is a snapshot this build reads and returns the server's name, version
-// and login. Throws Error (SnapshotInvalid) naming the file otherwise.
+// and login. Throws Error (SnapshotInvalid) naming the file otherwise. A file without page
+// checksums is marked on the connection (and warned about): readDatabase then checks it whole.
 model::Server readHeader(const Connection& connection);
 std::vector<model::Login> readLogins(const Connection& connection);
 
@@ -23,8 +24,12 @@ struct DatabaseEntry {
     std::string name;
 };
 std::vector<DatabaseEntry> readDatabaseList(const Connection& connection);
+// The catalogue of one database; refused as damaged when it fails the model's checks.
 std::shared_ptr<model::Database> readDatabase(const Connection& connection, std::int64_t key);
 
 [[noreturn]] void damaged(const Connection& connection, std::string_view what);
+
+// Says once per file and process, on stderr, that the file has no page checksums.
+void warnUnsealed(const std::string& path);
 
 }  // namespace sqldmo::snapshot::detail

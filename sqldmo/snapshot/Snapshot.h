@@ -16,8 +16,9 @@ class ServerBackend;
 
 namespace sqldmo::snapshot {
 
-// Version of the file layout this build writes and reads; files of another version are refused.
-inline constexpr int kFormatVersion = 1;
+// Version of the file layout this build writes; it reads this one and the earlier ones (version
+// 1 files script as they did), and refuses newer ones.
+inline constexpr int kFormatVersion = 2;
 
 // Takes the rows of one table while a snapshot is written.
 class RowWriter {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "sqldmo/Error.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 
 namespace sqldmo::snapshot::detail {
 
@@ -16,7 +17,7 @@ Connection::Connection(const std::string& path, Access access) : path_(path), ac
             throw Error(errors::SnapshotInvalid, "Snapshot file '" + path + "' is not a file.");
     }
     const int flags = access == Access::Read ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, checksumVfs());
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -26,6 +27,8 @@ Connection::Connection(const std::string& path, Access access) : path_(path), ac
         throw Error(errors::FileWriteFailed, "Snapshot file '" + path + "' cannot be created: " + message + ".");
     }
     sqlite3_extended_result_codes(db_, 0);
+    // A file another program is writing is waited for a while before it counts as locked.
+    if (access == Access::Read) sqlite3_busy_timeout(db_, kBusyPatienceMs);
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
@@ -44,7 +47,14 @@ void Connection::fail(int rc, std::string_view what) const {
     if (access_ == Access::Write)
         throw Error(errors::FileWriteFailed,
                     "Snapshot file '" + path_ + "' cannot be written (" + std::string(what) + "): " + message + ".");
+    if (sqlite3_extended_errcode(db_) == SQLITE_IOERR_DATA)
+        throw Error(errors::SnapshotInvalid,
+                    "Snapshot file '" + path_ + "' is damaged: a page does not match its checksum.");
     switch (rc & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw Error(errors::SnapshotInvalid, "Snapshot file '" + path_ + "' cannot be read (" + std::string(what) +
+                                                     "): another program is writing it.");
         case SQLITE_NOTADB:
             throw Error(errors::SnapshotInvalid, "'" + path_ + "' is not a snapshot file.");
         case SQLITE_CORRUPT:

@@ -13,6 +13,9 @@ namespace sqldmo::snapshot::detail {
 
 enum class Access { Read, Write };
 
+// How long a reader waits for another program to finish writing the file.
+inline constexpr int kBusyPatienceMs = 5000;
+
 // An open SQLite connection. Errors are reported as SnapshotInvalid (Read) or FileWriteFailed
 // (Write), with the file's path in the text.
 class Connection {
@@ -25,6 +28,12 @@ public:
     sqlite3* handle() const noexcept { return db_; }
     const std::string& path() const noexcept { return path_; }
     Access access() const noexcept { return access_; }
+    // A file without page checksums (written before they existed) is checked as a whole, once,
+    // before its catalogue is read.
+    bool sealed() const noexcept { return sealed_; }
+    void setSealed(bool sealed) const noexcept { sealed_ = sealed; }
+    bool wholeFileChecked() const noexcept { return wholeFileChecked_; }
+    void setWholeFileChecked() const noexcept { wholeFileChecked_ = true; }
     void exec(const char* sql);
     // Throws the Error for the connection's last failure; `what` says what was being done.
     [[noreturn]] void fail(int rc, std::string_view what) const;
@@ -33,6 +42,8 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     Access access_;
+    mutable bool sealed_ = true;
+    mutable bool wholeFileChecked_ = false;
 };
 
 // A prepared statement, stepped row by row.

@@ -44,6 +44,12 @@ Value::Kind kindOf(SqlType type) noexcept {
             return Value::Kind::DateTime;
         case SqlType::UniqueIdentifier:
             return Value::Kind::Guid;
+        case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset:
+            return Value::Kind::DateTime;
+        case SqlType::Xml:
+            return Value::Kind::Text;
+        case SqlType::Geography: case SqlType::Geometry: case SqlType::HierarchyId: case SqlType::Udt:
+            return Value::Kind::Binary;
         case SqlType::SqlVariant: case SqlType::Unknown:
             break;
     }
@@ -76,7 +82,10 @@ void bindPayload(Statement& s, int index, const Value& v) {
         case Value::Kind::Text:
         case Value::Kind::Guid: s.bind(index, std::string_view(v.text)); break;
         case Value::Kind::Binary: s.bindBlob(index, v.text); break;
-        case Value::Kind::DateTime: s.bind(index, std::string_view(formatDateTime(v.dateTime))); break;
+        case Value::Kind::DateTime:
+            s.bind(index, std::string_view(isDateTime2008(v.type) ? dateTime2008Text(v.type, v.dateTime, v.scale)
+                                                                  : formatDateTime(v.dateTime)));
+            break;
     }
 }
 
@@ -98,6 +107,8 @@ std::string valueTag(const Value& v) {
         if (v.maxLength) tag += std::to_string(v.maxLength);
         tag += ')';
     }
+    // A character value's own collation (format version 2): "varchar(6) Cyrillic_General_CI_AS".
+    if (!v.collation.empty()) tag += " " + v.collation;
     return tag;
 }
 
@@ -105,6 +116,7 @@ bool readValue(const Statement& s, int column, SqlType type, Value& out) {
     out.type = type;
     out.variant = false;
     out.precision = out.scale = out.maxLength = 0;
+    out.collation.clear();
     const int storage = sqlite3_column_type(s.handle(), column);
     if (storage == SQLITE_NULL) {
         out.kind = Value::Kind::Null;
@@ -146,6 +158,14 @@ bool readValue(const Statement& s, int column, SqlType type, Value& out) {
         case Value::Kind::DateTime:
             if (storage != SQLITE_TEXT) return false;
             out.text.clear();
+            if (isDateTime2008(type)) {
+                // The fraction digits stored are the value's scale.
+                std::optional<Value> v = dateTime2008FromText(type, s.textView(column));
+                if (!v) return false;
+                out.dateTime = v->dateTime;
+                out.scale = v->scale;
+                return true;
+            }
             return parseDateTime(s.textView(column), out.dateTime);
         default:
             if (storage != SQLITE_TEXT) return false;
@@ -155,6 +175,14 @@ bool readValue(const Statement& s, int column, SqlType type, Value& out) {
 }
 
 bool readTaggedValue(const Statement& s, int column, std::string_view tag, bool variant, Value& out) {
+    std::string_view collation;
+    if (const auto blank = tag.find(' '); blank != std::string_view::npos) {
+        collation = tag.substr(blank + 1);
+        tag = tag.substr(0, blank);
+        if (collation.empty()) return false;
+        for (char c : collation)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
     std::string_view name = tag;
     std::string_view facets;
     if (const auto open = tag.find('('); open != std::string_view::npos) {
@@ -212,8 +240,9 @@ bool readTaggedValue(const Statement& s, int column, std::string_view tag, bool 
     }
     out.variant = variant && out.kind != Value::Kind::Null;
     out.precision = p;
-    out.scale = sc;
+    if (!isDateTime2008(type) || sc != 0) out.scale = sc;
     out.maxLength = m;
+    out.collation.assign(collation);
     return true;
 }
 

@@ -5,6 +5,10 @@
 //   character types           TEXT, UTF-8
 //   binary types, timestamp   BLOB
 //   datetime, smalldatetime   TEXT "YYYY-MM-DD hh:mm:ss.mmm"
+//   date, time, datetime2,    TEXT as SQL Server writes them, with as many fraction digits as the
+//   datetimeoffset            value's scale: "2024-01-05 13:45:30.123 +05:30" (format version 2)
+//   xml                       TEXT, UTF-8
+//   CLR types                 BLOB, the value's bytes
 //   uniqueidentifier          TEXT, canonical upper-case form
 //   NULL                      NULL
 // A column of a fixed type takes its type from the catalogue. A sql_variant column (and an

@@ -1,6 +1,7 @@
 // Writing snapshot files: the catalogue of each database, then the rows of its tables, all in one
 // transaction of a temporary file that is renamed over the target at the end.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "sqldmo/Error.h"
 #include "sqldmo/model/Names.h"
 #include "sqldmo/snapshot/Format.h"
+#include "sqldmo/snapshot/PageChecksums.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "sqldmo/snapshot/Sqlite.h"
 #include "sqldmo/snapshot/ValueCodec.h"
@@ -55,16 +57,26 @@ struct Binder {
 class FileWriter {
 public:
     explicit FileWriter(const std::string& path) : path_(path) {
+        // The finished file is renamed over the path: a device, a FIFO or a folder there would
+        // be replaced (or the rename fail at the very end), so they are refused before anything.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw Error(errors::FileWriteFailed, "Snapshot file '" + path + "' cannot be written: it is not a regular file.");
         static std::atomic<unsigned> counter{0};
         temp_ = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         std::remove(temp_.c_str());
         connection_ = std::make_unique<Connection>(temp_, Access::Write);
         // The temporary file is discarded on any failure, so the journal buys nothing.
         connection_->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192;");
+        // Every page ends in its checksum (the connection's VFS writes it): readers verify each
+        // page they read.
+        detail::sealNewFile(connection_->handle(), 8192);
         connection_->exec(("PRAGMA application_id=" + std::to_string(detail::kApplicationId) + ";").c_str());
         connection_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion) + ";").c_str());
         connection_->exec("BEGIN;");
         connection_->exec(detail::kSchema);
+        connection_->exec(detail::kKindsSchema);
+        connection_->exec(detail::kSecuritySchema);
         prepare();
     }
 
@@ -91,7 +103,9 @@ public:
             {"version_minor", std::to_string(server.versionMinor)},
             {"version_string", server.versionString},
             {"login", server.login},
+            {"logins_complete", server.loginsComplete ? "1" : "0"},
             {"created", created},
+            {detail::kIntegrityKey, detail::kIntegrityValue},
         };
         for (const auto& [k, v] : entries) {
             Binder{meta}(k)(v);
@@ -141,6 +155,11 @@ public:
                 bindModule(b, f);
                 b(static_cast<std::int64_t>(f.kind));
             });
+        std::vector<std::int64_t> tableTypeOids;
+        tableTypeOids.reserve(db.tableTypes.size());
+        for (const auto& t : db.tableTypes)
+            tableTypeOids.push_back(writeTable(db, t, static_cast<model::ObjectType>(detail::kTableTypeKind)));
+        writeKinds(db, tableOids, tableTypeOids);
 
         for (std::size_t i = 0; i < db.users.size(); ++i) {
             const auto& u = db.users[i];
@@ -157,6 +176,8 @@ public:
             }
         }
 
+        writeSecurity(key, db);
+
         for (std::size_t i = 0; i < db.tables.size(); ++i) {
             const auto& t = db.tables[i];
             if (progress)
@@ -172,6 +193,7 @@ public:
         connection_->exec("COMMIT;");
         statements_.clear();
         insertDatabase_ = insertObject_ = insertColumn_ = insertKey_ = insertIndex_ = insertIndexColumn_ = nullptr;
+        insertTypeSchema_ = nullptr;
         connection_.reset();
         // The data must be on disk before the rename makes it the snapshot.
         const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -213,9 +235,49 @@ private:
         insertPermission_ = make("INSERT INTO permissions VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         insertProperty_ = make("INSERT INTO properties VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insertUser_ = make("INSERT INTO users VALUES (?, ?, ?, ?, ?)");
+        insertTypeSchema_ = make("INSERT INTO column_type_schemas VALUES (?, ?, ?, ?)");
         insertRole_ = make("INSERT INTO roles VALUES (?, ?, ?, ?, ?)");
         insertMember_ = make("INSERT INTO role_members VALUES (?, ?, ?, ?)");
+        insertIndexOptions_ = make(
+            "INSERT INTO index_options VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insertIncluded_ = make("INSERT INTO index_included VALUES (?, ?, ?, ?, ?)");
+        insertColumnOptions_ = make("INSERT INTO column_options VALUES (?, ?, ?, ?, ?, ?)");
+        insertUntrusted_ = make("INSERT INTO untrusted_constraints VALUES (?, ?, ?, ?)");
+        insertTableOptions_ = make("INSERT INTO table_options VALUES (?, ?, ?)");
         updateRowCount_ = make("UPDATE objects SET row_count = ?, first_row = ?, last_row = ? WHERE db = ? AND oid = ?");
+    }
+
+    // The 2005+ details of users and roles, the schemas and the permissions on them and on the
+    // database.
+    void writeSecurity(std::int64_t key, const model::Database& db) {
+        Statement user(*connection_, "INSERT INTO user_details VALUES (?, ?, ?, ?, ?, ?)");
+        for (std::size_t i = 0; i < db.users.size(); ++i) {
+            const auto& u = db.users[i];
+            Binder{user}(key)(static_cast<std::int64_t>(i))(u.principalType)(u.defaultSchema)(u.authenticationType)(u.mappedTo);
+            user.run();
+        }
+        Statement role(*connection_, "INSERT INTO role_details VALUES (?, ?, ?, ?)");
+        for (std::size_t i = 0; i < db.roles.size(); ++i) {
+            Binder{role}(key)(static_cast<std::int64_t>(i))(db.roles[i].owner)(db.roles[i].defaultSchema);
+            role.run();
+        }
+        Statement schema(*connection_, "INSERT INTO schemas VALUES (?, ?, ?, ?, ?)");
+        Statement permission(*connection_, "INSERT INTO scope_permissions VALUES (?, ?, ?, ?, ?, ?, ?)");
+        auto permissions = [&](std::int64_t scope, const std::vector<model::Permission>& list) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const auto& p = list[i];
+                Binder{permission}(key)(scope)(static_cast<std::int64_t>(i))(
+                    p.action == model::Permission::Action::Deny ? "DENY" : "GRANT")(p.privilege)(p.grantee)(p.withGrantOption);
+                permission.run();
+            }
+        };
+        permissions(-1, db.permissions);
+        for (std::size_t i = 0; i < db.schemas.size(); ++i) {
+            const auto& sc = db.schemas[i];
+            Binder{schema}(key)(static_cast<std::int64_t>(i))(sc.name)(sc.owner)(sc.systemObject);
+            schema.run();
+            permissions(static_cast<std::int64_t>(i), sc.permissions);
+        }
     }
 
     template <class Module>
@@ -234,6 +296,9 @@ private:
             model::foldName(o.owner))(o.systemObject)(parent);
         details(b);
         insertObject_->run();
+        if (!o.notScripted.empty() && kind != model::ObjectType::UserTable &&
+            kind != static_cast<model::ObjectType>(detail::kTableTypeKind))
+            moduleOids_.emplace_back(&o, oid);
         for (std::size_t i = 0; i < o.dependsOn.size(); ++i) {
             Binder{*insertDependency_}(db_)(oid)(static_cast<std::int64_t>(i))(o.dependsOn[i]);
             insertDependency_->run();
@@ -276,6 +341,36 @@ private:
         insertKey_->run();
         writeIndexColumns(oid, "K", ordinal, k.columns);
         writeProperties(oid, detail::target::Key, ordinal, k.properties);
+        model::Index options;
+        options.padIndex = k.padIndex;
+        options.ignoreDupKey = k.ignoreDupKey;
+        options.statisticsNoRecompute = k.statisticsNoRecompute;
+        options.allowRowLocks = k.allowRowLocks;
+        options.allowPageLocks = k.allowPageLocks;
+        options.optimizeForSequentialKey = k.optimizeForSequentialKey;
+        options.compression = k.compression;
+        writeIndexOptions(oid, "K", ordinal, options, false);
+    }
+
+    // The index_options row of an index or key, when anything in it differs from the defaults.
+    // `index` tells that the 2000 options live in the indexes table already.
+    void writeIndexOptions(std::int64_t oid, const char* ownerKind, std::int64_t ordinal, const model::Index& x,
+                           bool index) {
+        static const model::Index defaults;
+        const bool old = !index && (x.padIndex || x.ignoreDupKey || x.statisticsNoRecompute);
+        if (!old && x.filter.empty() && x.allowRowLocks && x.allowPageLocks && !x.optimizeForSequentialKey &&
+            x.compression == defaults.compression && x.kind == defaults.kind && x.xmlPrimaryIndex.empty() &&
+            x.xmlSecondaryType == 0 && x.spatial == defaults.spatial)
+            return;
+        const auto& g = x.spatial;
+        Binder b{*insertIndexOptions_};
+        b(db_)(oid)(ownerKind)(ordinal)(static_cast<std::int64_t>(x.kind))(x.filter)(x.padIndex)(x.ignoreDupKey)(
+            x.statisticsNoRecompute)(x.allowRowLocks)(x.allowPageLocks)(x.optimizeForSequentialKey)(
+            static_cast<std::int64_t>(x.compression))(x.xmlPrimaryIndex)(
+            x.xmlSecondaryType ? std::string(1, x.xmlSecondaryType) : std::string())(g.scheme)(g.hasBoundingBox);
+        for (double v : {g.xmin, g.ymin, g.xmax, g.ymax}) sqlite3_bind_double(insertIndexOptions_->handle(), b.i++, v);
+        b(g.levels[0])(g.levels[1])(g.levels[2])(g.levels[3])(g.cellsPerObject);
+        insertIndexOptions_->run();
     }
 
     void writeIndex(std::int64_t oid, std::size_t ordinal, const model::Index& x) {
@@ -285,6 +380,11 @@ private:
         insertIndex_->run();
         writeIndexColumns(oid, "I", n, x.columns);
         writeProperties(oid, detail::target::Index, n, x.properties);
+        writeIndexOptions(oid, "I", n, x, true);
+        for (std::size_t i = 0; i < x.includedColumns.size(); ++i) {
+            Binder{*insertIncluded_}(db_)(oid)(n)(static_cast<std::int64_t>(i))(x.includedColumns[i]);
+            insertIncluded_->run();
+        }
     }
 
     void writeTrigger(std::int64_t parent, const model::Trigger& tr) {
@@ -294,8 +394,9 @@ private:
         });
     }
 
-    std::int64_t writeTable(const model::Database& db, const model::Table& t) {
-        const auto oid = writeObject(t, model::ObjectType::UserTable, 0, [&](Binder& b) {
+    std::int64_t writeTable(const model::Database& db, const model::Table& t,
+                            model::ObjectType kind = model::ObjectType::UserTable) {
+        const auto oid = writeObject(t, kind, 0, [&](Binder& b) {
             b.skip(10)(t.fileGroup)(t.textFileGroup)(std::int64_t{0}).skip(9);
             if (t.fullTextIndex)
                 b(t.fullTextIndex->catalog)(t.fullTextIndex->keyIndex)(t.fullTextIndex->active);
@@ -311,7 +412,19 @@ private:
                 c.identitySeed)(c.identityIncrement)(c.identityNotForReplication)(c.computedText)(c.collation)(
                 c.rowGuidCol)(c.defaultConstraintName)(c.defaultConstraintText)(c.boundDefault)(c.boundRule);
             insertColumn_->run();
+            if (!c.dataTypeSchema.empty()) {
+                Binder{*insertTypeSchema_}(db_)(oid)(static_cast<std::int64_t>(i))(c.dataTypeSchema);
+                insertTypeSchema_->run();
+            }
             writeProperties(oid, detail::target::Column, static_cast<std::int64_t>(i), c.properties);
+            if (c.persisted || c.sparse || c.columnSet) {
+                Binder{*insertColumnOptions_}(db_)(oid)(static_cast<std::int64_t>(i))(c.persisted)(c.sparse)(c.columnSet);
+                insertColumnOptions_->run();
+            }
+        }
+        if (t.compression != model::DataCompression::None) {
+            Binder{*insertTableOptions_}(db_)(oid)(static_cast<std::int64_t>(t.compression));
+            insertTableOptions_->run();
         }
         if (t.primaryKey) writeKey(oid, 0, *t.primaryKey);
         for (std::size_t i = 0; i < t.uniqueConstraints.size(); ++i)
@@ -333,6 +446,7 @@ private:
                 insertForeignKeyColumn_->run();
             }
             writeProperties(oid, detail::target::ForeignKey, n, f.properties);
+            if (f.notTrusted) writeUntrusted(oid, detail::target::ForeignKey, n);
         }
         for (std::size_t i = 0; i < t.checks.size(); ++i) {
             const auto& c = t.checks[i];
@@ -340,6 +454,7 @@ private:
             Binder{*insertCheck_}(db_)(oid)(n)(c.name)(c.text)(c.column)(c.notForReplication)(c.disabled);
             insertCheck_->run();
             writeProperties(oid, detail::target::Check, n, c.properties);
+            if (c.notTrusted) writeUntrusted(oid, detail::target::Check, n);
         }
         if (t.fullTextIndex) {
             const auto& cols = t.fullTextIndex->columns;
@@ -350,6 +465,90 @@ private:
         }
         for (const auto& tr : t.triggers) writeTrigger(oid, tr);
         return oid;
+    }
+
+    // The tables of kKindsSchema: one statement each, prepared here (they are few rows).
+    void writeKinds(const model::Database& db, const std::vector<std::int64_t>& tableOids,
+                    const std::vector<std::int64_t>& tableTypeOids) {
+        auto run = [&](const char* sql, auto&& bind) {
+            Statement s(*connection_, sql);
+            Binder b{s};
+            b(db_);
+            bind(b);
+            s.run();
+        };
+        for (std::size_t i = 0; i < db.sequences.size(); ++i) {
+            const auto& q = db.sequences[i];
+            run("INSERT INTO sequences VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", [&](Binder& b) {
+                b(static_cast<std::int64_t>(i))(q.id)(q.owner)(q.name)(q.dataType)(q.precision)(q.scale)(q.startValue)(
+                    q.increment)(q.minimumValue)(q.maximumValue)(q.cycling)(q.cached)(q.cacheSize);
+            });
+            if (!q.lastValue.empty())
+                run("INSERT INTO sequence_positions VALUES (?, ?, ?)",
+                    [&](Binder& b) { b(static_cast<std::int64_t>(i))(q.lastValue); });
+        }
+        for (std::size_t i = 0; i < db.synonyms.size(); ++i) {
+            const auto& y = db.synonyms[i];
+            run("INSERT INTO synonyms VALUES (?, ?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(static_cast<std::int64_t>(i))(y.id)(y.owner)(y.name)(y.baseObject); });
+        }
+        for (std::size_t i = 0; i < db.xmlSchemaCollections.size(); ++i) {
+            const auto& x = db.xmlSchemaCollections[i];
+            run("INSERT INTO xml_schema_collections VALUES (?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(static_cast<std::int64_t>(i))(x.owner)(x.name)(x.text); });
+        }
+        for (std::size_t i = 0; i < db.partitionFunctions.size(); ++i) {
+            const auto& f = db.partitionFunctions[i];
+            const auto n = static_cast<std::int64_t>(i);
+            run("INSERT INTO partition_functions VALUES (?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(n)(f.name)(f.parameterType)(f.rangeRight); });
+            for (std::size_t k = 0; k < f.boundaries.size(); ++k)
+                run("INSERT INTO partition_boundaries VALUES (?, ?, ?, ?)",
+                    [&](Binder& b) { b(n)(static_cast<std::int64_t>(k))(f.boundaries[k]); });
+        }
+        for (std::size_t i = 0; i < db.partitionSchemes.size(); ++i) {
+            const auto& p = db.partitionSchemes[i];
+            const auto n = static_cast<std::int64_t>(i);
+            run("INSERT INTO partition_schemes VALUES (?, ?, ?, ?)", [&](Binder& b) { b(n)(p.name)(p.function); });
+            for (std::size_t k = 0; k < p.fileGroups.size(); ++k)
+                run("INSERT INTO partition_file_groups VALUES (?, ?, ?, ?)",
+                    [&](Binder& b) { b(n)(static_cast<std::int64_t>(k))(p.fileGroups[k]); });
+        }
+        auto place = [&](std::int64_t oid, const char* target, std::int64_t ordinal, const model::PartitionPlacement& p) {
+            if (p.empty()) return;
+            run("INSERT INTO partitioning VALUES (?, ?, ?, ?, ?, ?)",
+                [&](Binder& b) { b(oid)(target)(ordinal)(p.scheme)(p.column); });
+        };
+        auto notes = [&](std::int64_t oid, const std::vector<std::string>& list) {
+            for (std::size_t k = 0; k < list.size(); ++k)
+                run("INSERT INTO not_scripted VALUES (?, ?, ?, ?)",
+                    [&](Binder& b) { b(oid)(static_cast<std::int64_t>(k))(list[k]); });
+        };
+        auto tableParts = [&](std::int64_t oid, const model::Table& t) {
+            place(oid, "T", 0, t.partitioning);
+            if (t.primaryKey) place(oid, "K", 0, t.primaryKey->partitioning);
+            for (std::size_t k = 0; k < t.uniqueConstraints.size(); ++k)
+                place(oid, "K", static_cast<std::int64_t>(k + 1), t.uniqueConstraints[k].partitioning);
+            for (std::size_t k = 0; k < t.indexes.size(); ++k)
+                place(oid, "I", static_cast<std::int64_t>(k), t.indexes[k].partitioning);
+            for (std::size_t k = 0; k < t.columns.size(); ++k) {
+                const auto& c = t.columns[k];
+                if (c.xmlSchemaCollection.empty()) continue;
+                run("INSERT INTO xml_columns VALUES (?, ?, ?, ?, ?)",
+                    [&](Binder& b) { b(oid)(static_cast<std::int64_t>(k))(c.xmlSchemaCollection)(c.xmlDocument); });
+            }
+            notes(oid, t.notScripted);
+        };
+        for (std::size_t i = 0; i < db.tables.size(); ++i) tableParts(tableOids[i], db.tables[i]);
+        for (std::size_t i = 0; i < db.tableTypes.size(); ++i) tableParts(tableTypeOids[i], db.tableTypes[i]);
+        notes(0, db.notScripted);
+        for (const auto& [object, oid] : moduleOids_) notes(oid, object->notScripted);
+        moduleOids_.clear();
+    }
+
+    void writeUntrusted(std::int64_t oid, char target, std::int64_t ordinal) {
+        Binder{*insertUntrusted_}(db_)(oid)(std::string(1, target))(ordinal);
+        insertUntrusted_->run();
     }
 
     // Adds the cells column `name` needs to the shared rows table (a schema change only: SQLite
@@ -434,7 +633,11 @@ private:
               *insertIndex_ = nullptr, *insertIndexColumn_ = nullptr, *insertForeignKey_ = nullptr,
               *insertForeignKeyColumn_ = nullptr, *insertCheck_ = nullptr, *insertFullText_ = nullptr,
               *insertDependency_ = nullptr, *insertPermission_ = nullptr, *insertProperty_ = nullptr,
-              *insertUser_ = nullptr, *insertRole_ = nullptr, *insertMember_ = nullptr, *updateRowCount_ = nullptr;
+              *insertUser_ = nullptr, *insertRole_ = nullptr, *insertMember_ = nullptr, *updateRowCount_ = nullptr,
+              *insertTypeSchema_ = nullptr,
+              *insertIndexOptions_ = nullptr, *insertIncluded_ = nullptr, *insertColumnOptions_ = nullptr,
+              *insertUntrusted_ = nullptr, *insertTableOptions_ = nullptr;
+    std::vector<std::pair<const model::SchemaObject*, std::int64_t>> moduleOids_;  // other objects with notes
     std::int64_t databaseKey_ = 0;
     std::int64_t db_ = 0;
     std::int64_t oid_ = 0;

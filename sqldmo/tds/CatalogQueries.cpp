@@ -7,8 +7,13 @@
 //   | module text           | syscomments, 4000-char pieces | sys.sql_modules, one piece | as 2005                         |
 //   | extended properties   | sysproperties                 | sys.extended_properties    | as 2005                         |
 //   | dependencies          | sysdepends                    | sysdepends                 | sys.sql_expression_dependencies |
-//   | users and roles       | sysusers, sysmembers          | sys.database_principals    | as 2005                         |
+//   | users and roles       | sysusers, sysmembers          | sys.database_principals    | 2012: authentication_type       |
+//   | schemas               | (none: owners are users)      | sys.schemas                | as 2005                         |
 //   | permissions           | sysprotects (column bitmap)   | sys.database_permissions   | as 2005                         |
+//   | database and schema   | (none)                        | sys.database_permissions   | as 2005                         |
+//   |   permissions         |                               |   class 0 and 3            |                                 |
+//   | login visibility      | every login sees syslogins    | IS_SRVROLEMEMBER,          | as 2005                         |
+//   |                       |                               |   HAS_PERMS_BY_NAME        |                                 |
 //   | indexes               | sysindexes, INDEXPROPERTY     | sys.indexes, sys.stats     | as 2005                         |
 //   | full-text             | sysfulltextcatalogs, ftcatid  | sys.fulltext_indexes       | as 2005                         |
 // The other queries read the compatibility views (sysobjects, syscolumns, sysforeignkeys,
@@ -24,12 +29,20 @@ using T = SqlType;
 
 std::vector<CatalogQuery> makeServerQueries() {
     std::vector<CatalogQuery> q;
+    // loginscomplete: from 2005 on sys.server_principals (and syslogins over it) shows a login
+    // without sysadmin, VIEW ANY DEFINITION or ALTER ANY LOGIN only its own login and the
+    // system ones (metadata visibility); 2000 shows every login to everyone.
+    const std::string server = "SELECT CONVERT(nvarchar(128), @@SERVERNAME) AS servername,"
+                               " CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')) AS productversion,"
+                               " CONVERT(nvarchar(128), SUSER_SNAME()) AS login,";
     q.push_back({"server",
-                 {{"servername", T::NVarChar, 128}, {"productversion", T::NVarChar, 128}, {"login", T::NVarChar, 128}},
-                 "SELECT CONVERT(nvarchar(128), @@SERVERNAME) AS servername,"
-                 " CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')) AS productversion,"
-                 " CONVERT(nvarchar(128), SUSER_SNAME()) AS login",
-                 {}, {}});
+                 {{"servername", T::NVarChar, 128}, {"productversion", T::NVarChar, 128}, {"login", T::NVarChar, 128},
+                  {"loginscomplete", T::Int}},
+                 server + " CONVERT(int, 1) AS loginscomplete",
+                 server + " CASE WHEN IS_SRVROLEMEMBER('sysadmin') = 1"
+                          " OR HAS_PERMS_BY_NAME(NULL, NULL, 'VIEW ANY DEFINITION') = 1"
+                          " OR HAS_PERMS_BY_NAME(NULL, NULL, 'ALTER ANY LOGIN') = 1 THEN 1 ELSE 0 END AS loginscomplete",
+                 {}});
     q.push_back({"databases",
                  {{"name", T::NVarChar, 128}, {"owner", T::NVarChar, 128}, {"collation", T::NVarChar, 128},
                   {"cmptlevel", T::Int}, {"dbid", T::Int}},
@@ -46,6 +59,126 @@ std::vector<CatalogQuery> makeServerQueries() {
                  " FROM master.dbo.syslogins l ORDER BY l.name",
                  {}, {}});
     return q;
+}
+
+// What 2005 and later add to tables, indexes and constraints. These queries are not sent to
+// SQL Server 2000 (their 2000 text is empty): the reader leaves the model's defaults there.
+//   | view / column                               | 2005 | 2008 | 2012 | 2014 | 2019 |
+//   |---------------------------------------------|------|------|------|------|------|
+//   | sys.indexes allow_row_locks, allow_page_locks| yes  |      |      |      |      |
+//   | sys.indexes has_filter, filter_definition   |      | yes  |      |      |      |
+//   | sys.indexes type 3 XML, 4 spatial           | 3    | 4    |      |      |      |
+//   | sys.indexes type 6 / 5 (columnstore)        |      |      | 6    | 5    |      |
+//   | sys.indexes optimize_for_sequential_key     |      |      |      |      | yes  |
+//   |   (its own query, sent to 2019 and later)   |      |      |      |      |      |
+//   | sys.index_columns is_included_column        | yes  |      |      |      |      |
+//   | sys.partitions data_compression             |      | yes  |      |      |      |
+//   | sys.xml_indexes using_xml_index_id,          | yes  |      |      |      |      |
+//   |   secondary_type                            |      |      |      |      |      |
+//   | sys.spatial_index_tessellations             |      | yes  |      |      |      |
+//   | sys.computed_columns is_persisted           | yes  |      |      |      |      |
+//   | sys.columns is_sparse, is_column_set        |      | yes  |      |      |      |
+//   | sys.foreign_keys delete/update_referential_ | yes  |      |      |      |      |
+//   |   action, is_not_trusted                    |      |      |      |      |      |
+//   | sys.check_constraints is_not_trusted        | yes  |      |      |      |      |
+// ("yes" where the column first appears; every later version keeps it.)
+void appendModernTableQueries(std::vector<CatalogQuery>& q) {
+    // One row per index and heap of every table and view: its type and the options 2000 did not
+    // have. data_compression is that of partition 1 (the only one of an unpartitioned index).
+    {
+        const std::string head =
+            "SELECT i.object_id AS tableid, i.index_id AS indid, CONVERT(int, i.type) AS indextype,"
+            " CONVERT(int, i.allow_row_locks) AS allowrowlocks, CONVERT(int, i.allow_page_locks) AS allowpagelocks,";
+        const std::string xml =
+            " px.name AS xmlprimary, CONVERT(char(1), x.secondary_type) AS xmltype,";
+        const std::string from =
+            " FROM sys.indexes i JOIN sys.objects o ON o.object_id = i.object_id"
+            " LEFT JOIN sys.xml_indexes x ON x.object_id = i.object_id AND x.index_id = i.index_id"
+            " LEFT JOIN sys.indexes px ON px.object_id = x.object_id AND px.index_id = x.using_xml_index_id";
+        const std::string where =
+            " WHERE o.type IN ('U', 'V') AND i.is_hypothetical = 0"
+            " ORDER BY i.object_id, i.index_id";
+        const std::string since2008 =
+            " CASE WHEN i.has_filter = 1 THEN i.filter_definition END AS filter,"
+            " (SELECT CONVERT(int, p.data_compression) FROM sys.partitions p"
+            " WHERE p.object_id = i.object_id AND p.index_id = i.index_id AND p.partition_number = 1) AS compression," +
+            xml +
+            " st.tessellation_scheme AS spatialscheme, st.bounding_box_xmin AS bxmin, st.bounding_box_ymin AS bymin,"
+            " st.bounding_box_xmax AS bxmax, st.bounding_box_ymax AS bymax, st.level_1_grid_desc AS level1,"
+            " st.level_2_grid_desc AS level2, st.level_3_grid_desc AS level3, st.level_4_grid_desc AS level4,"
+            " st.cells_per_object AS cellsperobject" +
+            from + " LEFT JOIN sys.spatial_index_tessellations st ON st.object_id = i.object_id AND st.index_id = i.index_id" +
+            where;
+        q.push_back({"indexoptions",
+                     {{"tableid", T::Int}, {"indid", T::Int}, {"indextype", T::Int}, {"allowrowlocks", T::Int},
+                      {"allowpagelocks", T::Int}, {"filter", T::NVarChar, -1},
+                      {"compression", T::Int}, {"xmlprimary", T::NVarChar, 128}, {"xmltype", T::Char, 1},
+                      {"spatialscheme", T::NVarChar, 128}, {"bxmin", T::Float}, {"bymin", T::Float},
+                      {"bxmax", T::Float}, {"bymax", T::Float}, {"level1", T::NVarChar, 60},
+                      {"level2", T::NVarChar, 60}, {"level3", T::NVarChar, 60}, {"level4", T::NVarChar, 60},
+                      {"cellsperobject", T::Int}},
+                     {},
+                     head + "CONVERT(nvarchar(max), NULL) AS filter, 0 AS compression," + xml +
+                         " CONVERT(nvarchar(128), NULL) AS spatialscheme, CONVERT(float, NULL) AS bxmin,"
+                         " CONVERT(float, NULL) AS bymin, CONVERT(float, NULL) AS bxmax, CONVERT(float, NULL) AS bymax,"
+                         " CONVERT(nvarchar(60), NULL) AS level1, CONVERT(nvarchar(60), NULL) AS level2,"
+                         " CONVERT(nvarchar(60), NULL) AS level3, CONVERT(nvarchar(60), NULL) AS level4,"
+                         " CONVERT(int, NULL) AS cellsperobject" +
+                         from + where,
+                     head + since2008});
+    }
+
+    // Indexes created with OPTIMIZE_FOR_SEQUENTIAL_KEY = ON; sent to 2019 and later only,
+    // the column's first version.
+    q.push_back({"sequentialkey",
+                 {{"tableid", T::Int}, {"indid", T::Int}},
+                 {},
+                 "SELECT i.object_id AS tableid, i.index_id AS indid FROM sys.indexes i"
+                 " JOIN sys.objects o ON o.object_id = i.object_id"
+                 " WHERE o.type IN ('U', 'V') AND i.optimize_for_sequential_key = 1"
+                 " ORDER BY i.object_id, i.index_id",
+                 {}});
+
+    // The columns of indexes that are not keys: INCLUDE columns, the columns of a nonclustered
+    // columnstore index (both is_included_column = 1) and the column of an XML or spatial
+    // index (key_ordinal 0, not included), in index_column_id order.
+    q.push_back({"includedcolumns",
+                 {{"tableid", T::Int}, {"indid", T::Int}, {"colname", T::NVarChar, 128}},
+                 {},
+                 "SELECT ic.object_id AS tableid, ic.index_id AS indid, c.name AS colname"
+                 " FROM sys.index_columns ic JOIN sys.columns c ON c.object_id = ic.object_id AND c.column_id = ic.column_id"
+                 " JOIN sys.indexes i ON i.object_id = ic.object_id AND i.index_id = ic.index_id"
+                 " JOIN sys.objects o ON o.object_id = ic.object_id"
+                 " WHERE o.type IN ('U', 'V') AND ic.key_ordinal = 0"
+                 " AND (i.type IN (3, 4) OR (i.type IN (2, 6) AND ic.is_included_column = 1))"
+                 " ORDER BY ic.object_id, ic.index_id, ic.index_column_id",
+                 {}});
+
+    // Columns stored differently: persisted computed columns; from 2008 sparse columns and
+    // column sets. Only the columns that are one of these come back.
+    q.push_back({"columnoptions",
+                 {{"tableid", T::Int}, {"colid", T::Int}, {"persisted", T::Int}, {"sparse", T::Int}, {"columnset", T::Int}},
+                 {},
+                 "SELECT cc.object_id AS tableid, cc.column_id AS colid, 1 AS persisted, 0 AS sparse, 0 AS columnset"
+                 " FROM sys.computed_columns cc JOIN sys.tables t ON t.object_id = cc.object_id"
+                 " WHERE cc.is_persisted = 1 ORDER BY 1, 2",
+                 "SELECT c.object_id AS tableid, c.column_id AS colid, CONVERT(int, ISNULL(cc.is_persisted, 0)) AS persisted,"
+                 " CONVERT(int, c.is_sparse) AS sparse, CONVERT(int, c.is_column_set) AS columnset"
+                 " FROM sys.columns c JOIN sys.tables t ON t.object_id = c.object_id"
+                 " LEFT JOIN sys.computed_columns cc ON cc.object_id = c.object_id AND cc.column_id = c.column_id"
+                 " WHERE cc.is_persisted = 1 OR c.is_sparse = 1 OR c.is_column_set = 1 ORDER BY 1, 2"});
+
+    // Referential actions (0 NO ACTION, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT) and trust of
+    // foreign keys and checks, by constraint id.
+    q.push_back({"constraintstate",
+                 {{"id", T::Int}, {"ondelete", T::Int}, {"onupdate", T::Int}, {"nottrusted", T::Int}},
+                 {},
+                 "SELECT f.object_id AS id, CONVERT(int, f.delete_referential_action) AS ondelete,"
+                 " CONVERT(int, f.update_referential_action) AS onupdate, CONVERT(int, f.is_not_trusted) AS nottrusted"
+                 " FROM sys.foreign_keys f"
+                 " UNION ALL SELECT k.object_id, 0, 0, CONVERT(int, k.is_not_trusted) FROM sys.check_constraints k"
+                 " ORDER BY 1",
+                 {}});
 }
 
 std::vector<CatalogQuery> makeDatabaseQueries() {
@@ -98,9 +231,11 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                   {"basetype", T::NVarChar, 128}, {"length", T::Int}, {"prec", T::Int}, {"scale", T::Int},
                   {"nullable", T::Int}, {"isidentity", T::Int}, {"seed", T::BigInt}, {"incr", T::BigInt},
                   {"notrepl", T::Int}, {"collation", T::NVarChar, 128}, {"rowguidcol", T::Int}, {"defaultid", T::Int},
-                  {"ruleid", T::Int}, {"iscomputed", T::Int}},
+                  {"ruleid", T::Int}, {"iscomputed", T::Int}, {"typeschema", T::NVarChar, 128}},
+                 // CLR types (2005+) have no system type of their own in syscolumns.xtype (240):
+                 // geography, geometry and hierarchyid keep their names, a user CLR type its own.
                  "SELECT c.id AS tableid, CONVERT(int, c.colid) AS colid, c.name,"
-                 " TYPE_NAME(c.xusertype) AS typename, TYPE_NAME(c.xtype) AS basetype,"
+                 " TYPE_NAME(c.xusertype) AS typename, ISNULL(TYPE_NAME(c.xtype), TYPE_NAME(c.xusertype)) AS basetype,"
                  " CONVERT(int, c.length) AS length, CONVERT(int, c.xprec) AS prec, CONVERT(int, c.xscale) AS scale,"
                  " CONVERT(int, c.isnullable) AS nullable,"
                  " CONVERT(int, ISNULL(COLUMNPROPERTY(c.id, c.name, 'IsIdentity'), 0)) AS isidentity,"
@@ -111,7 +246,8 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " CONVERT(int, ISNULL(COLUMNPROPERTY(c.id, c.name, 'IsIdNotForRepl'), 0)) AS notrepl,"
                  " CONVERT(nvarchar(128), c.collation) AS collation,"
                  " CONVERT(int, ISNULL(COLUMNPROPERTY(c.id, c.name, 'IsRowGuidCol'), 0)) AS rowguidcol,"
-                 " c.cdefault AS defaultid, c.domain AS ruleid, CONVERT(int, c.iscomputed) AS iscomputed"
+                 " c.cdefault AS defaultid, c.domain AS ruleid, CONVERT(int, c.iscomputed) AS iscomputed,"
+                 " (SELECT OWNER(t.uid) FROM systypes t WHERE t.xusertype = c.xusertype AND t.xusertype > 256) AS typeschema"
                  " FROM syscolumns c JOIN sysobjects o ON o.id = c.id"
                  " WHERE o.xtype = 'U'"
                  " ORDER BY c.id, c.colid",
@@ -224,12 +360,14 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " WHERE p.action IN (26, 193, 197) AND p.columns IS NOT NULL AND p.columns <> 0x01"
                  " AND (CONVERT(int, SUBSTRING(p.columns, c.colid / 8 + 1, 1)) & POWER(2, c.colid % 8)) <> 0"
                  " ORDER BY 1, 2, 3, 4",
+                 // 2005: class 1 is an object or column (minor_id); every permission name
+                 // (ALTER, CONTROL, VIEW DEFINITION ... beside the six verbs); state G grant,
+                 // W with grant option, D deny (R, revoke, leaves nothing to script).
                  "SELECT p.major_id AS id, CASE WHEN p.minor_id > 0 THEN COL_NAME(p.major_id, p.minor_id) END AS colname,"
                  " USER_NAME(p.grantee_principal_id) AS grantee, CONVERT(varchar(20), p.permission_name) AS privilege,"
                  " CONVERT(char(1), p.state) AS permstate"
                  " FROM sys.database_permissions p"
                  " WHERE p.class = 1 AND p.state IN ('G', 'W', 'D')"
-                 " AND p.permission_name IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE', 'REFERENCES')"
                  " ORDER BY 1, 2, 3, 4",
                  {}});
 
@@ -269,22 +407,41 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " AND d.referenced_server_name IS NULL AND d.referenced_database_name IS NULL"
                  " ORDER BY 1, 2"});
 
-    q.push_back({"principals",
-                 {{"id", T::Int}, {"name", T::NVarChar, 128}, {"kind", T::Char, 1}, {"loginname", T::NVarChar, 128},
-                  {"fixed", T::Int}, {"issystem", T::Int}},
-                 "SELECT CONVERT(int, u.uid) AS id, u.name,"
-                 " CASE WHEN u.isapprole = 1 THEN 'A' WHEN u.issqlrole = 1 THEN 'R' ELSE 'U' END AS kind,"
-                 " CASE WHEN u.issqlrole = 0 AND u.isapprole = 0 THEN SUSER_SNAME(u.sid) END AS loginname,"
-                 " CASE WHEN u.issqlrole = 1 AND (u.uid = 0 OR u.uid >= 16384) THEN 1 ELSE 0 END AS fixed,"
-                 " CASE WHEN u.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem"
-                 " FROM sysusers u ORDER BY u.uid",
-                 "SELECT p.principal_id AS id, p.name,"
-                 " CASE p.type WHEN 'A' THEN 'A' WHEN 'R' THEN 'R' ELSE 'U' END AS kind,"
-                 " CASE WHEN p.type IN ('S', 'U', 'G') THEN SUSER_SNAME(p.sid) END AS loginname,"
-                 " CASE WHEN p.is_fixed_role = 1 OR p.name = 'public' THEN 1 ELSE 0 END AS fixed,"
-                 " CASE WHEN p.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem"
-                 " FROM sys.database_principals p WHERE p.type IN ('S', 'U', 'G', 'R', 'A') ORDER BY p.principal_id",
-                 {}});
+    // sys.database_principals, 2005: type S SQL user, U Windows user, G Windows group, A
+    // application role, R database role, C and K users mapped to a certificate or an asymmetric
+    // key (sys.certificates / sys.asymmetric_keys carry the same sid); default_schema_name;
+    // owning_principal_id (every principal but a role is owned by dbo). 2012 adds
+    // authentication_type: 0 none (WITHOUT LOGIN), 1 instance, 2 database (password), 3 Windows.
+    {
+        const std::string principals2005 =
+            "SELECT p.principal_id AS id, p.name,"
+            " CASE p.type WHEN 'A' THEN 'A' WHEN 'R' THEN 'R' ELSE 'U' END AS kind,"
+            " CASE WHEN p.type IN ('S', 'U', 'G') THEN SUSER_SNAME(p.sid) END AS loginname,"
+            " CASE WHEN p.is_fixed_role = 1 OR p.name = 'public' THEN 1 ELSE 0 END AS fixed,"
+            " CASE WHEN p.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem,"
+            " CONVERT(char(1), p.type) AS ptype, p.default_schema_name AS defaultschema,";
+        const std::string principalsRest =
+            " CASE WHEN p.type = 'R' THEN USER_NAME(p.owning_principal_id) END AS ownername,"
+            " CASE p.type WHEN 'C' THEN (SELECT c.name FROM sys.certificates c WHERE c.sid = p.sid)"
+            " WHEN 'K' THEN (SELECT k.name FROM sys.asymmetric_keys k WHERE k.sid = p.sid) END AS mappedto"
+            " FROM sys.database_principals p WHERE p.type IN ('S', 'U', 'G', 'R', 'A', 'C', 'K') ORDER BY p.principal_id";
+        q.push_back({"principals",
+                     {{"id", T::Int}, {"name", T::NVarChar, 128}, {"kind", T::Char, 1}, {"loginname", T::NVarChar, 128},
+                      {"fixed", T::Int}, {"issystem", T::Int}, {"ptype", T::Char, 1}, {"defaultschema", T::NVarChar, 128},
+                      {"authtype", T::Int}, {"ownername", T::NVarChar, 128}, {"mappedto", T::NVarChar, 128}},
+                     "SELECT CONVERT(int, u.uid) AS id, u.name,"
+                     " CASE WHEN u.isapprole = 1 THEN 'A' WHEN u.issqlrole = 1 THEN 'R' ELSE 'U' END AS kind,"
+                     " CASE WHEN u.issqlrole = 0 AND u.isapprole = 0 THEN SUSER_SNAME(u.sid) END AS loginname,"
+                     " CASE WHEN u.issqlrole = 1 AND (u.uid = 0 OR u.uid >= 16384) THEN 1 ELSE 0 END AS fixed,"
+                     " CASE WHEN u.name IN ('dbo', 'guest', 'INFORMATION_SCHEMA', 'sys') THEN 1 ELSE 0 END AS issystem,"
+                     " CONVERT(char(1), NULL) AS ptype, CONVERT(nvarchar(128), NULL) AS defaultschema,"
+                     " CONVERT(int, NULL) AS authtype, CONVERT(nvarchar(128), NULL) AS ownername,"
+                     " CONVERT(nvarchar(128), NULL) AS mappedto"
+                     " FROM sysusers u ORDER BY u.uid",
+                     principals2005 + " CONVERT(int, NULL) AS authtype," + principalsRest,
+                     {},
+                     principals2005 + " CONVERT(int, p.authentication_type) AS authtype," + principalsRest});
+    }
 
     q.push_back({"rolemembers",
                  {{"roleid", T::Int}, {"member", T::NVarChar, 128}},
@@ -365,6 +522,33 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " LEFT JOIN sys.filegroups lf ON lf.data_space_id = t.lob_data_space_id"
                  " ORDER BY t.object_id",
                  {}});
+
+    // 2005 and later: sys.schemas (name, principal_id: its owner). The built-in schemas and
+    // those of the fixed roles (owned by a role with is_fixed_role) exist in every database.
+    q.push_back({"schemas",
+                 {{"id", T::Int}, {"name", T::NVarChar, 128}, {"owner", T::NVarChar, 128}, {"issystem", T::Int}},
+                 {},
+                 "SELECT s.schema_id AS id, s.name, USER_NAME(s.principal_id) AS owner,"
+                 " CASE WHEN s.name IN ('dbo', 'guest', 'sys', 'INFORMATION_SCHEMA') OR r.is_fixed_role = 1 THEN 1 ELSE 0 END AS issystem"
+                 " FROM sys.schemas s LEFT JOIN sys.database_principals r ON r.principal_id = s.principal_id"
+                 " ORDER BY s.name",
+                 {}});
+
+    // 2005 and later: sys.database_permissions of class 0 (the database itself, major_id 0) and
+    // 3 (a schema, major_id its schema_id); state G, W (with grant option) or D.
+    q.push_back({"scopepermissions",
+                 {{"permclass", T::Char, 1}, {"schemaname", T::NVarChar, 128}, {"grantee", T::NVarChar, 128},
+                  {"privilege", T::NVarChar, 128}, {"permstate", T::Char, 1}},
+                 {},
+                 "SELECT CASE p.class WHEN 0 THEN 'D' ELSE 'S' END AS permclass,"
+                 " CASE WHEN p.class = 3 THEN SCHEMA_NAME(p.major_id) END AS schemaname,"
+                 " USER_NAME(p.grantee_principal_id) AS grantee, CONVERT(nvarchar(128), p.permission_name) AS privilege,"
+                 " CONVERT(char(1), p.state) AS permstate"
+                 " FROM sys.database_permissions p WHERE p.class IN (0, 3) AND p.state IN ('G', 'W', 'D')"
+                 " ORDER BY 1, 2, 3, 4",
+                 {}});
+    appendKindQueries(q);
+    appendModernTableQueries(q);
     return q;
 }
 
@@ -395,7 +579,7 @@ const CatalogQuery& tableColumnsQuery() {
     static const CatalogQuery q{
         "resultcolumns",
         {{"name", T::NVarChar, 128}, {"basetype", T::NVarChar, 128}, {"length", T::Int}, {"prec", T::Int}, {"scale", T::Int}},
-        "SELECT c.name, TYPE_NAME(c.xtype) AS basetype, CONVERT(int, c.length) AS length,"
+        "SELECT c.name, ISNULL(TYPE_NAME(c.xtype), TYPE_NAME(c.xusertype)) AS basetype, CONVERT(int, c.length) AS length,"
         " CONVERT(int, c.xprec) AS prec, CONVERT(int, c.xscale) AS scale"
         " FROM syscolumns c WHERE c.id = OBJECT_ID($NAME) ORDER BY c.colid",
         {}, {}};
@@ -426,6 +610,11 @@ std::string catalogSql(const CatalogQuery& query, int versionMajor) {
     std::string_view text = query.sql2000;
     if (versionMajor >= 9 && !query.sql2005.empty()) text = query.sql2005;
     if (versionMajor >= 10 && !query.sql2008.empty()) text = query.sql2008;
+    if (versionMajor >= 11 && !query.sql2012.empty()) text = query.sql2012;
+    if (const QueryVersions* v = queryVersions(query.tag))
+        for (const auto& [major, sql] : v->later)
+            if (versionMajor >= major) text = sql;
+    if (text.empty()) return {};
     std::string out = "/* tavil:" + std::string(query.tag) + " */ ";
     const std::string_view owner = versionMajor >= 9 ? "SCHEMA_NAME(" : "USER_NAME(";
     std::size_t at = 0;

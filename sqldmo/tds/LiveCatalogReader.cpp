@@ -9,6 +9,7 @@
 
 #include "sqldmo/Error.h"
 #include "sqldmo/tds/CatalogQueries.h"
+#include "sqldmo/tds/LiveKinds.h"
 #include "sqldmo/tds/TdsRowSet.h"
 #include "sqldmo/tds/ValueForms.h"
 
@@ -35,7 +36,13 @@ Result run(TdsConnection& c, const char* tag) {
     const CatalogQuery* q = findCatalogQuery(tag);
     Result r;
     r.tag = tag;
-    TdsRowSet rs(c, catalogSql(*q, c.versionMajor()));
+    const std::string sql = catalogSql(*q, c.versionMajor());
+    if (sql.empty()) {
+        // Nothing to ask this version (2005+ views on 2000): no rows.
+        for (const auto& col : q->columns) r.names.emplace_back(col.name);
+        return r;
+    }
+    TdsRowSet rs(c, sql);
     for (const auto& col : rs.columns()) r.names.push_back(col.name);
     while (rs.next()) {
         std::vector<Value> row(r.names.size());
@@ -75,6 +82,13 @@ bool hasPrecision(const std::string& baseType) {
     return t == SqlType::Decimal || t == SqlType::Numeric;
 }
 
+// time, datetime2 and datetimeoffset keep their scale (the fraction digits); their precision is
+// implied by it.
+bool hasScaleOnly(const std::string& baseType) {
+    SqlType t = sqlTypeFromName(baseType);
+    return t == SqlType::Time || t == SqlType::DateTime2 || t == SqlType::DateTimeOffset;
+}
+
 using Key = std::pair<std::int32_t, std::int32_t>;
 
 struct ObjectRow {
@@ -96,6 +110,7 @@ model::Server LiveCatalogReader::server() {
         s.name = str(row[static_cast<std::size_t>(r.col("servername"))]);
         s.versionString = str(row[static_cast<std::size_t>(r.col("productversion"))]);
         s.login = str(row[static_cast<std::size_t>(r.col("login"))]);
+        s.loginsComplete = flag(row[static_cast<std::size_t>(r.col("loginscomplete"))]);
     }
     if (s.versionString.empty()) s.versionString = c_.versionString();
     s.versionMajor = std::atoi(s.versionString.c_str());
@@ -164,6 +179,15 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     const Result fullText = run(c_, "fulltext");
     const Result fullTextColumns = run(c_, "fulltextcolumns");
     const Result storage = run(c_, "tablestorage");
+    const Result schemas = run(c_, "schemas");
+    const Result scopePermissions = run(c_, "scopepermissions");
+    // What 2005 and later add (SQL Server 2000 has none of it).
+    const bool modern = c_.versionMajor() >= 9;
+    const Result indexOptions = modern ? run(c_, "indexoptions") : Result{};
+    const Result includedColumns = modern ? run(c_, "includedcolumns") : Result{};
+    const Result columnOptions = modern ? run(c_, "columnoptions") : Result{};
+    const Result constraintState = modern ? run(c_, "constraintstate") : Result{};
+    const Result sequentialKey = c_.versionMajor() >= 15 ? run(c_, "sequentialkey") : Result{};
 
     // Stored texts, joined in order (on 2000 they come in 4000-character pieces).
     std::map<Key, std::string> text;
@@ -287,7 +311,8 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
                   cPrec = columns.col("prec"), cScale = columns.col("scale"), cNull = columns.col("nullable"),
                   cIdent = columns.col("isidentity"), cSeed = columns.col("seed"), cIncr = columns.col("incr"),
                   cRepl = columns.col("notrepl"), cColl = columns.col("collation"), cGuid = columns.col("rowguidcol"),
-                  cDef = columns.col("defaultid"), cRule = columns.col("ruleid"), cComp = columns.col("iscomputed");
+                  cDef = columns.col("defaultid"), cRule = columns.col("ruleid"), cComp = columns.col("iscomputed"),
+                  cTypeSchema = columns.col("typeschema");
         for (const auto& row : columns.rows) {
             auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
             auto tableId = static_cast<std::int32_t>(num(at(cTable)));
@@ -303,7 +328,12 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             if (hasPrecision(c.baseType)) {
                 c.precision = static_cast<int>(num(at(cPrec)));
                 c.scale = static_cast<int>(num(at(cScale)));
+            } else if (hasScaleOnly(c.baseType)) {
+                c.scale = static_cast<int>(num(at(cScale)));
             }
+            // A user type's schema decides how CREATE TABLE names it (2005 and later; a 2000
+            // type's owner is not part of its name there).
+            if (c_.versionMajor() >= 9) c.dataTypeSchema = str(at(cTypeSchema));
             c.nullable = flag(at(cNull));
             c.identity = flag(at(cIdent));
             if (c.identity) {
@@ -333,10 +363,12 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     };
 
     // Check constraints.
+    std::unordered_map<std::int32_t, std::pair<Table*, std::size_t>> checkAt;
     for (const auto& o : objs) {
         if (o.xtype != "C") continue;
         auto t = tableById.find(o.parent);
         if (t == tableById.end()) continue;
+        checkAt[o.id] = {t->second, t->second->checks.size()};
         CheckConstraint k;
         k.name = o.name;
         k.text = textOf(o.id);
@@ -382,6 +414,9 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
                 k.fillFactor = static_cast<int>(num(at(cFill)));
                 k.fileGroup = str(at(cFg));
                 k.columns = std::move(cols);
+                k.padIndex = flag(at(cPad));
+                k.ignoreDupKey = flag(at(cDup));
+                k.statisticsNoRecompute = flag(at(cNoRe));
                 if (k.primaryKey) {
                     t->second->primaryKey = std::move(k);
                     indexAt[{owner, indid}] = {IndexSlot::Where::PrimaryKey, owner, 0};
@@ -444,6 +479,125 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
         }
     }
 
+    // What 2005 and later add: index kinds and options, included columns, column storage,
+    // referential actions and trust.
+    if (modern) {
+        auto indexAtSlot = [&](std::int32_t owner, std::int32_t indid) -> std::pair<Index*, KeyConstraint*> {
+            auto it = indexAt.find({owner, indid});
+            if (it == indexAt.end()) return {nullptr, nullptr};
+            const IndexSlot& s = it->second;
+            switch (s.where) {
+            case IndexSlot::Where::PrimaryKey: return {nullptr, &*tableById.at(s.owner)->primaryKey};
+            case IndexSlot::Where::Unique: return {nullptr, &tableById.at(s.owner)->uniqueConstraints[s.at]};
+            case IndexSlot::Where::TableIndex: return {&tableById.at(s.owner)->indexes[s.at], nullptr};
+            case IndexSlot::Where::ViewIndex: return {&viewById.at(s.owner)->indexes[s.at], nullptr};
+            }
+            return {nullptr, nullptr};
+        };
+        auto compressionOf = [](std::int64_t v) {
+            return v >= 0 && v <= 4 ? static_cast<DataCompression>(v) : DataCompression::None;
+        };
+        const Result& r = indexOptions;
+        const int cTable = r.col("tableid"), cInd = r.col("indid"), cType = r.col("indextype"),
+                  cRow = r.col("allowrowlocks"), cPage = r.col("allowpagelocks"),
+                  cFilter = r.col("filter"), cComp = r.col("compression"), cXmlPrimary = r.col("xmlprimary"),
+                  cXmlType = r.col("xmltype"), cScheme = r.col("spatialscheme"), cXmin = r.col("bxmin"),
+                  cYmin = r.col("bymin"), cXmax = r.col("bxmax"), cYmax = r.col("bymax"), cCells = r.col("cellsperobject");
+        const int cLevel[4] = {r.col("level1"), r.col("level2"), r.col("level3"), r.col("level4")};
+        for (const auto& row : r.rows) {
+            auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
+            auto owner = static_cast<std::int32_t>(num(at(cTable)));
+            auto indid = static_cast<std::int32_t>(num(at(cInd)));
+            if (indid == 0) {
+                if (auto t = tableById.find(owner); t != tableById.end()) t->second->compression = compressionOf(num(at(cComp)));
+                continue;
+            }
+            auto [ix, key] = indexAtSlot(owner, indid);
+            if (key) {
+                key->allowRowLocks = flag(at(cRow));
+                key->allowPageLocks = flag(at(cPage));
+                key->compression = compressionOf(num(at(cComp)));
+            }
+            if (!ix) continue;
+            ix->allowRowLocks = flag(at(cRow));
+            ix->allowPageLocks = flag(at(cPage));
+            ix->compression = compressionOf(num(at(cComp)));
+            ix->filter = str(at(cFilter));
+            switch (num(at(cType))) {
+            case 3: ix->kind = IndexKind::Xml; break;
+            case 4: ix->kind = IndexKind::Spatial; break;
+            case 5: ix->kind = IndexKind::ClusteredColumnstore; break;
+            case 6: ix->kind = IndexKind::NonClusteredColumnstore; break;
+            default: break;
+            }
+            if (ix->kind == IndexKind::Xml) {
+                ix->xmlPrimaryIndex = str(at(cXmlPrimary));
+                const std::string type = trimmed(at(cXmlType));
+                ix->xmlSecondaryType = ix->xmlPrimaryIndex.empty() || type.empty() ? 0 : type[0];
+            }
+            if (ix->kind == IndexKind::Spatial) {
+                SpatialTessellation& g = ix->spatial;
+                g.scheme = str(at(cScheme));
+                g.hasBoundingBox = !at(cXmin).isNull();
+                auto real = [&](int c) { const Value& v = at(c); return v.kind == Value::Kind::Float ? v.real : std::atof(v.text.c_str()); };
+                if (g.hasBoundingBox) {
+                    g.xmin = real(cXmin);
+                    g.ymin = real(cYmin);
+                    g.xmax = real(cXmax);
+                    g.ymax = real(cYmax);
+                }
+                for (int l = 0; l < 4; ++l) g.levels[l] = str(at(cLevel[l]));
+                g.cellsPerObject = static_cast<int>(num(at(cCells)));
+            }
+        }
+        for (const auto& row : sequentialKey.rows) {
+            auto [ix, key] = indexAtSlot(static_cast<std::int32_t>(num(row[static_cast<std::size_t>(sequentialKey.col("tableid"))])),
+                                         static_cast<std::int32_t>(num(row[static_cast<std::size_t>(sequentialKey.col("indid"))])));
+            if (ix) ix->optimizeForSequentialKey = true;
+            if (key) key->optimizeForSequentialKey = true;
+        }
+        const int cIcTable = includedColumns.col("tableid"), cIcInd = includedColumns.col("indid"),
+                  cIcName = includedColumns.col("colname");
+        for (const auto& row : includedColumns.rows) {
+            auto [ix, key] = indexAtSlot(static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cIcTable)])),
+                                         static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cIcInd)])));
+            if (!ix) continue;
+            std::string name = str(row[static_cast<std::size_t>(cIcName)]);
+            // An XML or spatial index names its one column; the others list columns they carry.
+            if (ix->kind == IndexKind::Xml || ix->kind == IndexKind::Spatial) ix->columns.push_back({std::move(name), false});
+            else ix->includedColumns.push_back(std::move(name));
+        }
+        const int cCoTable = columnOptions.col("tableid"), cCoCol = columnOptions.col("colid"),
+                  cPersisted = columnOptions.col("persisted"), cSparse = columnOptions.col("sparse"),
+                  cSet = columnOptions.col("columnset");
+        for (const auto& row : columnOptions.rows) {
+            auto it = columnAt.find({static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cCoTable)])),
+                                     static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cCoCol)]))});
+            if (it == columnAt.end()) continue;
+            Column& c = it->second.first->columns[it->second.second];
+            c.persisted = flag(row[static_cast<std::size_t>(cPersisted)]);
+            c.sparse = flag(row[static_cast<std::size_t>(cSparse)]);
+            c.columnSet = flag(row[static_cast<std::size_t>(cSet)]);
+        }
+        const int cCsId = constraintState.col("id"), cDel = constraintState.col("ondelete"),
+                  cUpd = constraintState.col("onupdate"), cTrust = constraintState.col("nottrusted");
+        auto action = [](std::int64_t v) {
+            return v >= 0 && v <= 3 ? static_cast<ReferentialAction>(v) : ReferentialAction::NoAction;
+        };
+        for (const auto& row : constraintState.rows) {
+            auto id = static_cast<std::int32_t>(num(row[static_cast<std::size_t>(cCsId)]));
+            const bool notTrusted = flag(row[static_cast<std::size_t>(cTrust)]);
+            if (auto f = foreignKeyAt.find(id); f != foreignKeyAt.end()) {
+                ForeignKey& fk = f->second.first->foreignKeys[f->second.second];
+                fk.onDelete = action(num(row[static_cast<std::size_t>(cDel)]));
+                fk.onUpdate = action(num(row[static_cast<std::size_t>(cUpd)]));
+                fk.notTrusted = notTrusted;
+            } else if (auto k = checkAt.find(id); k != checkAt.end()) {
+                k->second.first->checks[k->second.second].notTrusted = notTrusted;
+            }
+        }
+    }
+
     // Every schema object by id (now that no vector grows any more).
     std::unordered_map<std::int32_t, SchemaObject*> objectById;
     for (auto& t : db.tables) {
@@ -478,6 +632,37 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
         }
     }
 
+    // Schemas, and the permissions on them and on the database (2005 and later).
+    {
+        const int cName = schemas.col("name"), cOwner = schemas.col("owner"), cSys = schemas.col("issystem");
+        for (const auto& row : schemas.rows) {
+            Schema sc;
+            sc.name = str(row[static_cast<std::size_t>(cName)]);
+            sc.owner = str(row[static_cast<std::size_t>(cOwner)]);
+            sc.systemObject = flag(row[static_cast<std::size_t>(cSys)]);
+            db.schemas.push_back(std::move(sc));
+        }
+        std::unordered_map<std::string, std::size_t> schemaAt;
+        for (std::size_t i = 0; i < db.schemas.size(); ++i) schemaAt.emplace(db.schemas[i].name, i);
+        const int cClass = scopePermissions.col("permclass"), cSchema = scopePermissions.col("schemaname"),
+                  cGrantee = scopePermissions.col("grantee"), cPriv = scopePermissions.col("privilege"),
+                  cState = scopePermissions.col("permstate");
+        for (const auto& row : scopePermissions.rows) {
+            auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
+            Permission p;
+            const std::string state = trimmed(at(cState));
+            p.action = state == "D" ? Permission::Action::Deny : Permission::Action::Grant;
+            p.withGrantOption = state == "W";
+            p.privilege = trimmed(at(cPriv));
+            p.grantee = str(at(cGrantee));
+            if (trimmed(at(cClass)) == "D") {
+                db.permissions.push_back(std::move(p));
+            } else if (auto sc = schemaAt.find(str(at(cSchema))); sc != schemaAt.end()) {
+                db.schemas[sc->second].permissions.push_back(std::move(p));
+            }
+        }
+    }
+
     // User-defined data types: their ids are the negated type ids, apart from object ids.
     {
         const int cId = types.col("id"), cOwner = types.col("owner"), cName = types.col("name"), cBase = types.col("basetype"),
@@ -493,6 +678,8 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             t.length = declaredLength(t.baseType, num(at(cLen)));
             if (hasPrecision(t.baseType)) {
                 t.precision = static_cast<int>(num(at(cPrec)));
+                t.scale = static_cast<int>(num(at(cScale)));
+            } else if (hasScaleOnly(t.baseType)) {
                 t.scale = static_cast<int>(num(at(cScale)));
             }
             t.nullable = flag(at(cNull));
@@ -582,17 +769,26 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     {
         std::unordered_map<std::int32_t, std::size_t> roleAt;
         const int cId = principals.col("id"), cName = principals.col("name"), cKind = principals.col("kind"),
-                  cLogin = principals.col("loginname"), cFixed = principals.col("fixed"), cSys = principals.col("issystem");
+                  cLogin = principals.col("loginname"), cFixed = principals.col("fixed"), cSys = principals.col("issystem"),
+                  cType = principals.col("ptype"), cSchema = principals.col("defaultschema"),
+                  cAuth = principals.col("authtype"), cOwner = principals.col("ownername"), cMapped = principals.col("mappedto");
         for (const auto& row : principals.rows) {
             auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
             const std::string kind = trimmed(at(cKind));
             if (kind == "U") {
-                db.users.push_back({str(at(cName)), str(at(cLogin)), flag(at(cSys))});
+                User u(str(at(cName)), str(at(cLogin)), flag(at(cSys)));
+                u.principalType = trimmed(at(cType));
+                u.defaultSchema = str(at(cSchema));
+                u.authenticationType = at(cAuth).isNull() ? -1 : static_cast<int>(num(at(cAuth)));
+                u.mappedTo = str(at(cMapped));
+                db.users.push_back(std::move(u));
             } else {
                 Role r;
                 r.name = str(at(cName));
                 r.applicationRole = kind == "A";
                 r.fixedRole = flag(at(cFixed));
+                r.owner = str(at(cOwner));
+                r.defaultSchema = str(at(cSchema));
                 roleAt[static_cast<std::int32_t>(num(at(cId)))] = db.roles.size();
                 db.roles.push_back(std::move(r));
             }
@@ -638,6 +834,7 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             t->second->rowCount = num(row[static_cast<std::size_t>(cRows)]);
         }
     }
+    readKinds(c_, db);
     return result;
 }
 

@@ -22,7 +22,6 @@ namespace {
 
 // db-lib's error severities (the handler's second argument).
 constexpr int kExInfo = 1;
-constexpr int kExConversion = 4;
 
 // LoginTimeout -1 asks for "the library's default". FreeTDS's own default waits without end
 // for a server that accepts the connection and never answers, so the layer's default is a
@@ -81,7 +80,9 @@ extern "C" int onLibraryError(DBPROCESS* p, int severity, int dberr, int oserr, 
     m.text = dberrstr ? dberrstr : "";
     m.osError = oserr;
     m.osText = (oserr != 0 && oserrstr) ? oserrstr : "";
-    if (severity == kExInfo || severity == kExConversion)
+    // A conversion error is an error: db-lib goes on with a substitute ('?', an empty or cut
+    // value), which would reach the script as if it were the value.
+    if (severity == kExInfo)
         s->info(std::move(m));
     else
         s->errors.push_back(std::move(m));
@@ -277,6 +278,11 @@ TdsConnection::TdsConnection(const ConnectTarget& target, const LoginOptions& op
     if (!login) throw Error(errors::ConnectionFailed, "Out of memory preparing the login to '" + target.displayName + "'.");
     DBSETLAPP(login, options.applicationName.c_str());
     DBSETLCHARSET(login, "UTF-8");
+    // TDS 7.4 also brings the values of the 2008+ types in their native forms: date and time
+    // types as binary day and 100 ns counts with their scale (below 7.3 the server sends them
+    // as text in its own format), CLR values as their bytes (below 7.2 as image), xml and the
+    // (max) types as PLP streams of any length (below 7.2 as text, ntext and image). Servers
+    // older than the client's version answer with their own; rows are decoded from either.
     // With the default "auto" version a server that accepts and never answers makes dbopen fall
     // back to a TDS 5.0 login that waits for ever, whatever the login timeout: pin TDS 7.4 (the
     // server answers with the version it speaks, down to 7.1 for SQL Server 2000).
@@ -478,7 +484,13 @@ bool TdsConnection::nextRow() {
     if (!inResult_) return false;
     for (;;) {
         STATUS s = dbnextrow(proc_);
-        if (s == REG_ROW) return true;
+        if (s == REG_ROW) {
+            if (state_->errors.empty()) return true;
+            // The row holds a value db-lib could not convert.
+            inResult_ = false;
+            cancel();
+            raise("Reading rows");
+        }
         if (s == NO_MORE_ROWS) {
             inResult_ = false;
             return false;

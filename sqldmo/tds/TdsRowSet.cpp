@@ -17,6 +17,10 @@ namespace {
 constexpr int kTimestampUserType = 80;
 constexpr int kLibGuid = 36;     // SYBUNIQUE
 constexpr int kLibVariant = 98;  // SYBVARIANT
+constexpr int kLibUdt = 240;     // SYBMSUDT
+constexpr int kLibXml = 241;     // SYBMSXML
+constexpr int kLibLongBinary = 225;  // SYBLONGBINARY
+constexpr int kLibLongChar = 175;    // SYBLONGCHAR
 
 // The system type of a column from what db-lib tells: its buffer type and the user type.
 // db-lib does not tell char from nchar or varchar, nor binary from varbinary: those come from
@@ -42,6 +46,14 @@ SqlType typeOf(int libType, int userType) {
     case SYBBINARY: case SYBVARBINARY: return userType == kTimestampUserType ? SqlType::Timestamp : SqlType::VarBinary;
     case SYBIMAGE: return SqlType::Image;
     case kLibVariant: return SqlType::SqlVariant;
+    case SYBMSDATE: return SqlType::Date;
+    case SYBMSTIME: return SqlType::Time;
+    case SYBMSDATETIME2: return SqlType::DateTime2;
+    case SYBMSDATETIMEOFFSET: return SqlType::DateTimeOffset;
+    case kLibXml: return SqlType::Xml;
+    case kLibUdt: return SqlType::Udt;
+    case kLibLongChar: return SqlType::VarChar;
+    case kLibLongBinary: return SqlType::VarBinary;
     default: return SqlType::Unknown;
     }
 }
@@ -50,13 +62,18 @@ SqlType typeOf(int libType, int userType) {
 bool compatible(SqlType lib, SqlType declared) {
     switch (lib) {
     case SqlType::VarChar:
+        // Below TDS 7.3 the server sends date and time values as strings, and xml as ntext
+        // below 7.2 (or as a long character type, as db-lib may report it).
         return declared == SqlType::Char || declared == SqlType::VarChar || declared == SqlType::NChar ||
-               declared == SqlType::NVarChar;
+               declared == SqlType::NVarChar || isDateTime2008(declared) || declared == SqlType::Xml;
     case SqlType::Text:
         return declared == SqlType::Text || declared == SqlType::NText || declared == SqlType::VarChar ||
-               declared == SqlType::NVarChar;
-    case SqlType::VarBinary: return declared == SqlType::Binary || declared == SqlType::VarBinary;
-    case SqlType::Image: return declared == SqlType::Image || declared == SqlType::VarBinary;
+               declared == SqlType::NVarChar || declared == SqlType::Xml;
+    case SqlType::VarBinary: case SqlType::Image: case SqlType::Udt:
+        // A TDS 7.1 client receives CLR values as varbinary or image.
+        return declared == SqlType::Binary || declared == SqlType::VarBinary || declared == SqlType::Image ||
+               isClrType(declared);
+    case SqlType::Xml: return declared == SqlType::Xml;
     default: return lib == declared;
     }
 }
@@ -190,7 +207,7 @@ void TdsRowSet::readWrapped(const std::string& sql, const std::vector<std::strin
         if (i) wrap += ", ";
         if (columns_[i].type == SqlType::SqlVariant) {
             wrap += "CONVERT(sql_variant, NULL) AS " + bracketName(columns_[i].name);
-            parts += ", " + variantPartsSql(q, "tavil_v" + std::to_string(i + 1) + "_");
+            parts += ", " + variantPartsSql(q, "tavil_v" + std::to_string(i + 1) + "_", true);
         } else {
             wrap += q;
         }
@@ -209,7 +226,7 @@ void TdsRowSet::readWrapped(const std::string& sql, const std::vector<std::strin
     for (std::size_t i = 0; i < visible; ++i)
         if (columns_[i].type == SqlType::SqlVariant) {
             cols_[i].variantParts = at;
-            at += 7;
+            at += 8;
         }
     if (dbnumcols(conn().handle()) < at - 1)
         throw Error(errors::NotSupported, "The sql_variant columns " + quoteList(variants) + " could not be read.");
@@ -227,7 +244,7 @@ void TdsRowSet::describe(int visible) {
         const char* name = dbcolname(p, i);
         rc.name = name ? name : "";
         rc.type = typeOf(c.libType, c.userType);
-        if (rc.type == SqlType::Decimal || rc.type == SqlType::Numeric) {
+        if (rc.type == SqlType::Decimal || rc.type == SqlType::Numeric || isDateTime2008(rc.type)) {
             if (DBTYPEINFO* ti = dbcoltypeinfo(p, i)) {
                 rc.precision = ti->precision;
                 rc.scale = ti->scale;
@@ -237,7 +254,7 @@ void TdsRowSet::describe(int visible) {
             if (strcasecmp(h.name.c_str(), rc.name.c_str()) == 0 && compatible(rc.type, h.type)) {
                 rc.type = h.type;
                 rc.length = h.length;
-                if (h.type == SqlType::Decimal || h.type == SqlType::Numeric) {
+                if (h.type == SqlType::Decimal || h.type == SqlType::Numeric || isDateTime2008(h.type)) {
                     rc.precision = h.precision;
                     rc.scale = h.scale;
                 }
@@ -269,6 +286,13 @@ void TdsRowSet::finish() {
     if (lease_) lease_->reset();
 }
 
+Error TdsRowSet::unreadable(std::size_t column, const std::string& why) const {
+    const ResultColumn& c = columns_.at(column);
+    return Error(errors::NotSupported, "The value of column " + bracketName(c.name) + " (" +
+                                           (c.typeName.empty() ? std::string("of an unknown type") : c.typeName) +
+                                           ") cannot be read exactly: " + why + ".");
+}
+
 void TdsRowSet::decodeRow() {
     DBPROCESS* p = conn().handle();
     for (std::size_t i = 0; i < cols_.size(); ++i) {
@@ -296,6 +320,7 @@ void TdsRowSet::decodeRow() {
             parts.unicodeText = text(4);
             parts.charText = text(5);
             parts.binary = text(6);
+            parts.collation = text(7).value_or(std::string());
             v = variantFromParts(parts);
             continue;
         }
@@ -360,15 +385,36 @@ void TdsRowSet::decodeRow() {
             v.kind = Value::Kind::Binary;
             v.text.assign(reinterpret_cast<const char*>(d), len);
             break;
-        default: {
-            // Types the layer has no literal for (xml, date, time ...): db-lib's text of them.
-            std::string buf(len * 4 + 64, '\0');
-            DBINT n = dbconvert(p, cols_[i].libType, d, static_cast<DBINT>(len), SYBCHAR,
-                                reinterpret_cast<BYTE*>(buf.data()), static_cast<DBINT>(buf.size()));
-            v.kind = Value::Kind::Text;
-            v.text.assign(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+        case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset: {
+            const int lib = cols_[i].libType;
+            if (lib == SYBMSDATE || lib == SYBMSTIME || lib == SYBMSDATETIME2 || lib == SYBMSDATETIMEOFFSET) {
+                auto dt = load<DBDATETIMEALL>(d);
+                const int scale = columns_[i].scale >= 0 && columns_[i].scale <= 7 && columns_[i].scale != 0
+                                      ? columns_[i].scale : static_cast<int>(dt.time_prec);
+                // db-lib counts days from 1900-01-01.
+                v = dateTimeFromParts(type, scale, static_cast<std::int64_t>(dt.date) + 693595,
+                                      static_cast<std::int64_t>(dt.time), dt.has_offset ? dt.offset : 0);
+            } else {
+                // Below TDS 7.3 the value comes as the server's text of it.
+                std::optional<Value> parsed =
+                    dateTime2008FromText(type, std::string_view(reinterpret_cast<const char*>(d), len));
+                if (!parsed) throw unreadable(i, "its text '" + std::string(reinterpret_cast<const char*>(d), len) +
+                                                     "' is not a " + std::string(sqlTypeName(type)) + " value");
+                v = std::move(*parsed);
+            }
             break;
         }
+        case SqlType::Xml:
+            v.kind = Value::Kind::Text;
+            v.text.assign(reinterpret_cast<const char*>(d), len);
+            break;
+        case SqlType::Geography: case SqlType::Geometry: case SqlType::HierarchyId: case SqlType::Udt:
+            v.kind = Value::Kind::Binary;
+            v.text.assign(reinterpret_cast<const char*>(d), len);
+            break;
+        default:
+            // Never a guess: a value this layer cannot decode exactly stops the read.
+            throw unreadable(i, "db-lib reports it as type " + std::to_string(cols_[i].libType));
         }
     }
 }

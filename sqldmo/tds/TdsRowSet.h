@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sqldmo/Error.h"
 #include "sqldmo/rows/RowSet.h"
 #include "sqldmo/tds/TdsPool.h"
 
@@ -46,6 +47,7 @@ private:
     bool firstResultSet();
     void describe(int visible);
     void decodeRow();
+    Error unreadable(std::size_t column, const std::string& why) const;
     void finish();
     TdsConnection& conn() const { return lease_ ? **lease_ : *borrowed_; }
 

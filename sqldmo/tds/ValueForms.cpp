@@ -34,6 +34,9 @@ std::uint64_t bigEndian(std::string_view b) {
     return v;
 }
 
+constexpr std::int64_t kDays0001To1900 = 693595;  // 0001-01-01 to 1900-01-01
+constexpr std::int64_t kUnitsPerDay = 864000000000;  // 100 ns units
+
 [[noreturn]] void badVariant(const std::string& type) {
     throw Error(errors::InvalidArgument, "A sql_variant value of type " + type + " arrived in a form that does not fit it.");
 }
@@ -93,6 +96,40 @@ std::string guidText(std::string_view b) {
         out.push_back(hex[c & 15]);
     }
     return out;
+}
+
+std::int64_t daysSince0001(int year, int month, int day) {
+    // Days since 1970-01-01 of the civil date (proleptic Gregorian), then moved to 0001-01-01.
+    const std::int64_t y = year - (month <= 2);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + 25567 + kDays0001To1900;
+}
+
+Value dateTimeFromParts(SqlType type, int scale, std::int64_t days, std::int64_t units, int offsetMinutes) {
+    if (type == SqlType::DateTimeOffset) {
+        // The wire holds UTC; the value is shown in its own offset.
+        units += static_cast<std::int64_t>(offsetMinutes) * 600000000;
+        while (units < 0) { units += kUnitsPerDay; --days; }
+        while (units >= kUnitsPerDay) { units -= kUnitsPerDay; ++days; }
+    }
+    DateTimeValue dt;
+    if (type != SqlType::Time) dt = civilFromDays(days - kDays0001To1900);
+    else dt = DateTimeValue{};
+    if (type == SqlType::Time) dt.year = 1900, dt.month = 1, dt.day = 1;
+    if (type != SqlType::Date) {
+        std::int64_t s = units / 10000000;
+        dt.fraction = static_cast<int>(units % 10000000);
+        dt.hour = static_cast<int>(s / 3600);
+        dt.minute = static_cast<int>((s / 60) % 60);
+        dt.second = static_cast<int>(s % 60);
+    }
+    if (type == SqlType::DateTimeOffset) dt.offsetMinutes = offsetMinutes;
+    Value v = Value::ofDateTime(type, dt);
+    v.scale = type == SqlType::Date ? 0 : scale;
+    return v;
 }
 
 Value variantFromParts(const VariantParts& p) {
@@ -157,26 +194,37 @@ Value variantFromParts(const VariantParts& p) {
     case SqlType::Char: case SqlType::VarChar:
         v = Value::ofText(t, text());
         v.maxLength = p.maxLength;
+        v.collation = p.collation;
         break;
     case SqlType::NChar: case SqlType::NVarChar:
         v = Value::ofText(t, text());
         v.maxLength = p.maxLength / 2;
+        v.collation = p.collation;
         break;
     case SqlType::Binary: case SqlType::VarBinary:
         if (!p.binary) badVariant(*p.baseType);
         v = Value::ofBinary(t, *p.binary);
         v.maxLength = p.maxLength;
         break;
-    default:
-        // Types this layer has no literal for (date, time, datetime2 ...): their text.
-        v = Value::ofText(SqlType::Unknown, p.unicodeText ? *p.unicodeText : std::string());
+    case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset: {
+        std::optional<Value> d = p.unicodeText ? dateTime2008FromText(t, *p.unicodeText) : std::nullopt;
+        if (!d) badVariant(*p.baseType);
+        v = std::move(*d);
+        if (t != SqlType::Date) {
+            // The text has as many fraction digits as the value's scale; the property says so too.
+            if (p.scale < 0 || p.scale > 7 || (p.scale != v.scale && v.scale != 0)) badVariant(*p.baseType);
+            v.scale = p.scale;
+        }
         break;
+    }
+    default:
+        throw Error(errors::NotSupported, "A sql_variant value of type '" + *p.baseType + "' cannot be read exactly.");
     }
     v.variant = true;
     return v;
 }
 
-std::string variantPartsSql(const std::string& expr, const std::string& prefix) {
+std::string variantPartsSql(const std::string& expr, const std::string& prefix, bool collation) {
     const std::string base = "CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(" + expr + ", 'BaseType'))";
     const std::string textTypes = "(N'nchar', N'nvarchar', N'decimal', N'numeric', N'uniqueidentifier', N'date', N'time', "
                                   "N'datetime2', N'datetimeoffset')";
@@ -192,6 +240,12 @@ std::string variantPartsSql(const std::string& expr, const std::string& prefix) 
          expr + ") END AS [" + prefix + "c], ";
     s += "CASE WHEN " + base + " NOT IN " + textTypes + " AND " + base + " NOT IN " + charTypes +
          " THEN CONVERT(varbinary(8000), " + expr + ") END AS [" + prefix + "b]";
+    if (collation) {
+        // Only a collation other than the database's: that one goes without saying.
+        const std::string own = "CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(" + expr + ", 'Collation'))";
+        s += ", CASE WHEN " + own + " <> CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) THEN " + own +
+             " END AS [" + prefix + "l]";
+    }
     return s;
 }
 

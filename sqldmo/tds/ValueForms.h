@@ -31,6 +31,14 @@ std::string decimalText(bool negative, std::string_view bigEndianMagnitude, int 
 // A uniqueidentifier in its stored byte order, as "6F9619FF-8B86-D011-B42D-00C04FC964FF".
 std::string guidText(std::string_view bytes16);
 
+// date, time, datetime2 and datetimeoffset as the native types of TDS 7.3 and later carry them:
+// days since 0001-01-01 (date and datetime2 parts), 100 ns units since midnight (UTC for
+// datetimeoffset) and the offset from UTC in minutes. The result holds the local date and time
+// as the server shows the value; `type` and `scale` go with it.
+Value dateTimeFromParts(SqlType type, int scale, std::int64_t daysSince0001, std::int64_t units100ns, int offsetMinutes);
+// Days since 0001-01-01 of a civil date.
+std::int64_t daysSince0001(int year, int month, int day);
+
 // The columns the server adds for a variant expression, in this order.
 struct VariantParts {
     std::optional<std::string> baseType;   // NULL: the value is NULL
@@ -40,6 +48,7 @@ struct VariantParts {
     std::optional<std::string> unicodeText;  // CONVERT(nvarchar(4000), v)
     std::optional<std::string> charText;     // CONVERT(varchar(8000), v)
     std::optional<std::string> binary;       // CONVERT(varbinary(8000), v)
+    std::string collation;                   // of character values, when not the database's
 };
 // The value a variant held; throws sqldmo::Error when the parts do not fit its base type.
 Value variantFromParts(const VariantParts& parts);
@@ -47,7 +56,9 @@ Value variantFromParts(const VariantParts& parts);
 // The SQL of the seven columns that carry `expr` (a variant expression), each named
 // `prefix` + suffix: t (base type), p, s, m (precision, scale, max length), n, c, b (the value
 // as nvarchar, varchar, varbinary).
-std::string variantPartsSql(const std::string& expr, const std::string& prefix);
-inline constexpr const char* kVariantPartSuffixes = "tpsmncb";
+// With `collation`, an eighth column l: the collation of a character value when it is not the
+// database's.
+std::string variantPartsSql(const std::string& expr, const std::string& prefix, bool collation = false);
+inline constexpr const char* kVariantPartSuffixes = "tpsmncbl";
 
 }  // namespace sqldmo::tds

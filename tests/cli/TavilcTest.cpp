@@ -344,3 +344,41 @@ TEST(TavilcUsage, EveryCommandHasHelpAndWrongUsageExitsWithTwo)
 }
 
 }  // namespace
+
+// What the script leaves out of the source is a warning on stderr, counted at the end; the
+// script itself says it at the object. Over the modern sample (skipped until it is built).
+TEST(TavilcSample, NotScriptedFeaturesAreWarnedAboutAndCounted)
+{
+    const QString file = QStringLiteral(TAVIL_HARBOUR_ALL);
+    if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not built";
+    const Result r = tavilc({"generate", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("-- Not scripted: system-versioned temporal table (history in [billing].[TariffsHistory]).\r\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("tavilc: generate: warning: Not scripted: system-versioned temporal table (history in "
+                               "[billing].[TariffsHistory]) (Table [billing].[Tariffs]).\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("tavilc: generate: 1 warning: the script leaves out a feature of the source.\n"))
+        << r.err.toStdString();
+}
+
+// The modern sample's principals and awkward rows come out as statements SQL Server 2019 runs:
+// a user without a login, the year 1 and the last instant of 9999 at ±14:00, text in other
+// scripts in a UTF-8 varchar, CLR values, and a backslash before a line break kept out of the
+// literal (where SQL Server would join the lines).
+TEST(TavilcSample, TheModernSampleScriptsItsPrincipalsAndAwkwardRows)
+{
+    const QString file = QStringLiteral(TAVIL_HARBOUR_ALL);
+    if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not built";
+    const Result r = tavilc({"generate", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* expected :
+         {"CREATE USER [ledger] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [billing]\r\n",
+          "EXEC (N'CREATE SCHEMA [ops] AUTHORIZATION [harbourmaster]')\r\n",
+          "'0001-01-01', '0001-01-01T00:00:00.0000000-14:00'", "'9999-12-31T23:59:59.9999999+14:00'",
+          "N'\xD0\xA1\xD0\xB5\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9 \xD0\xBF\xD1\x83\xD1\x82\xD1\x8C', "
+          "N'\xD0\xA1\xD0\xB5\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9 \xD0\xBF\xD1\x83\xD1\x82\xD1\x8C'",
+          "CAST(0x5BC0 AS hierarchyid), 0x, '', NULL)", "CAST(0xE6100000010C0000000000C04A400000000000002440 AS geography)",
+          "'Logs kept in C:\\harbour\\' + CHAR(13) + CHAR(10) + 'and on paper.'"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(expected))) << expected;
+}

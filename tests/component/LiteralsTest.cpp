@@ -116,6 +116,83 @@ TEST(KorvaLiterals, EveryTypeOfValue) {
     for (const LiteralCase& c : cases) EXPECT_EQ(literal(c.value, c.column), c.expected) << c.what;
 }
 
+// A value of the 2008 date and time family, with its scale.
+Value dt2008(SqlType type, int y, int mo, int d, int h, int mi, int s, int fraction, int scale, int offset = 0) {
+    sqldmo::DateTimeValue t = dt(y, mo, d, h, mi, s, 0);
+    t.fraction = fraction;
+    t.offsetMinutes = offset;
+    Value v = Value::ofDateTime(type, t);
+    v.scale = scale;
+    return v;
+}
+
+// Values of the types SQL Server 2005 and later add, and character data outside ASCII: forms
+// that read back the same whatever the server's language, DATEFORMAT and code page.
+TEST(KorvaLiterals, ModernTypesAndNonLatinText) {
+    const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+    Value variantCyrillic = variant(Value::ofText(SqlType::VarChar, cyrillic), 6);
+    variantCyrillic.collation = "Cyrillic_General_CI_AS";
+    Value variantLatin = variant(Value::ofText(SqlType::Char, "ab"), 4);
+    variantLatin.collation = "Latin1_General_BIN";
+    const std::vector<LiteralCase> cases = {
+        {"date", dt2008(SqlType::Date, 2024, 1, 5, 0, 0, 0, 0, 0), SqlType::Date, "'2024-01-05'"},
+        {"date year 1", dt2008(SqlType::Date, 1, 1, 1, 0, 0, 0, 0, 0), SqlType::Date, "'0001-01-01'"},
+        {"time(7)", dt2008(SqlType::Time, 1900, 1, 1, 13, 45, 30, 1234567, 7), SqlType::Time, "'13:45:30.1234567'"},
+        {"time(0)", dt2008(SqlType::Time, 1900, 1, 1, 0, 0, 0, 0, 0), SqlType::Time, "'00:00:00'"},
+        {"time(3) keeps trailing zeros", dt2008(SqlType::Time, 1900, 1, 1, 1, 2, 3, 1000000, 3), SqlType::Time,
+         "'01:02:03.100'"},
+        {"datetime2(3)", dt2008(SqlType::DateTime2, 2024, 1, 5, 13, 45, 30, 1230000, 3), SqlType::DateTime2,
+         "'2024-01-05T13:45:30.123'"},
+        {"datetime2(7) last instant", dt2008(SqlType::DateTime2, 9999, 12, 31, 23, 59, 59, 9999999, 7),
+         SqlType::DateTime2, "'9999-12-31T23:59:59.9999999'"},
+        {"datetime2(0) year 1", dt2008(SqlType::DateTime2, 1, 1, 1, 0, 0, 0, 0, 0), SqlType::DateTime2,
+         "'0001-01-01T00:00:00'"},
+        {"datetimeoffset +05:30", dt2008(SqlType::DateTimeOffset, 2024, 1, 5, 12, 0, 0, 0, 7, 330),
+         SqlType::DateTimeOffset, "'2024-01-05T12:00:00.0000000+05:30'"},
+        {"datetimeoffset -14:00", dt2008(SqlType::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 0, -840),
+         SqlType::DateTimeOffset, "'0001-01-01T00:00:00-14:00'"},
+        {"datetimeoffset +14:00", dt2008(SqlType::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 9999999, 7, 840),
+         SqlType::DateTimeOffset, "'9999-12-31T23:59:59.9999999+14:00'"},
+        {"datetimeoffset zero offset", dt2008(SqlType::DateTimeOffset, 2000, 2, 29, 0, 0, 0, 0, 2, 0),
+         SqlType::DateTimeOffset, "'2000-02-29T00:00:00.00+00:00'"},
+        {"xml", Value::ofText(SqlType::Xml, "<a>" + cyrillic + "</a>"), SqlType::Xml, "N'<a>" + cyrillic + "</a>'"},
+        {"xml empty", Value::ofText(SqlType::Xml, ""), SqlType::Xml, "N''"},
+        {"varchar outside ASCII", Value::ofText(SqlType::VarChar, cyrillic), SqlType::VarChar, "N'" + cyrillic + "'"},
+        {"char outside ASCII", Value::ofText(SqlType::Char, "caf\xC3\xA9"), SqlType::Char, "N'caf\xC3\xA9'"},
+        {"text outside ASCII", Value::ofText(SqlType::Text, "\xE4\xB8\x96"), SqlType::Text, "N'\xE4\xB8\x96'"},
+        {"varchar ASCII", Value::ofText(SqlType::VarChar, "plain"), SqlType::VarChar, "'plain'"},
+        {"geography", Value::ofBinary(SqlType::Geography, std::string("\xE6\x10\x00\x00\x01\x0C", 6)),
+         SqlType::Geography, "CAST(0xE6100000010C AS geography)"},
+        {"geometry", Value::ofBinary(SqlType::Geometry, std::string("\x00\x00\x00\x00\x01\x0C", 6)),
+         SqlType::Geometry, "CAST(0x00000000010C AS geometry)"},
+        {"hierarchyid root", Value::ofBinary(SqlType::HierarchyId, ""), SqlType::HierarchyId, "CAST(0x AS hierarchyid)"},
+        {"hierarchyid /1/", Value::ofBinary(SqlType::HierarchyId, "\x58"), SqlType::HierarchyId,
+         "CAST(0x58 AS hierarchyid)"},
+        // sql_variant values of the new base types and of character types with a collation.
+        {"variant date", variant(dt2008(SqlType::Date, 1, 1, 1, 0, 0, 0, 0, 0)), SqlType::SqlVariant,
+         "CAST('0001-01-01' AS date)"},
+        {"variant time(7)", variant(dt2008(SqlType::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7), 0, 16, 7),
+         SqlType::SqlVariant, "CAST('23:59:59.9999999' AS time(7))"},
+        {"variant datetime2(0)", variant(dt2008(SqlType::DateTime2, 2024, 1, 5, 13, 45, 30, 0, 0)),
+         SqlType::SqlVariant, "CAST('2024-01-05T13:45:30' AS datetime2(0))"},
+        {"variant datetimeoffset(3)",
+         variant(dt2008(SqlType::DateTimeOffset, 2024, 1, 5, 12, 0, 0, 5000000, 3, -90), 0, 0, 3), SqlType::SqlVariant,
+         "CAST('2024-01-05T12:00:00.500-01:30' AS datetimeoffset(3))"},
+        {"variant varchar with collation outside ASCII", variantCyrillic, SqlType::SqlVariant,
+         "CAST(N'" + cyrillic + "' COLLATE Cyrillic_General_CI_AS AS varchar(6))"},
+        {"variant char with collation", variantLatin, SqlType::SqlVariant,
+         "CAST('ab' COLLATE Latin1_General_BIN AS char(4))"},
+    };
+    for (const LiteralCase& c : cases) EXPECT_EQ(literal(c.value, c.column), c.expected) << c.what;
+
+    // A user CLR type is cast to the column's qualified type name.
+    ScriptBuffer out;
+    EXPECT_EQ(korva::detail::appendLiteral(out, Value::ofBinary(SqlType::Udt, "\x01\x02"), SqlType::Unknown, true,
+                                           "[geo].[Point]"),
+              korva::detail::LiteralForm::Direct);
+    EXPECT_EQ(out.view(), "CAST(0x0102 AS [geo].[Point])");
+}
+
 TEST(KorvaLiterals, HostileStringsStayInsideTheirLiteral) {
     struct Case {
         const char* text;
@@ -143,6 +220,10 @@ TEST(KorvaLiterals, HostileStringsStayInsideTheirLiteral) {
         // script's line ends cannot change the value.
         {"line 1\r\nline 2\nGOTO", SqlType::VarChar, "'line 1\r\nline 2' + CHAR(10) + 'GOTO'"},
         {"old\rmac", SqlType::NVarChar, "N'old' + NCHAR(13) + N'mac'"},
+        // A backslash right before a line break would join the lines inside the literal.
+        {"path C:\\\r\nnext", SqlType::VarChar, "'path C:\\' + CHAR(13) + CHAR(10) + 'next'"},
+        {"a\\\nb", SqlType::NVarChar, "N'a\\' + NCHAR(10) + N'b'"},
+        {"a\\ \r\nb", SqlType::VarChar, "'a\\ \r\nb'"},
     };
     for (const Case& c : cases) EXPECT_EQ(literal(Value::ofText(c.type, c.text), c.type), c.expected) << c.text;
     EXPECT_EQ(literal(Value::ofText(SqlType::VarChar, std::string("x\0y", 3)), SqlType::VarChar),
@@ -236,6 +317,12 @@ TEST(KorvaLiterals, ValuesWithoutLiteralFail) {
         Value::ofFloat(SqlType::Float, std::numeric_limits<double>::infinity()),
         Value::ofFloat(SqlType::Float, std::numeric_limits<double>::quiet_NaN()),
         variant(Value::ofText(SqlType::Text, "t")),
+        variant(Value::ofText(SqlType::Xml, "<a/>")),
+        dt2008(SqlType::DateTime2, 2024, 1, 5, 0, 0, 0, 1234567, 3),   // finer than its scale
+        dt2008(SqlType::Time, 1900, 1, 1, 0, 0, 0, 0, 8),              // no such scale
+        dt2008(SqlType::Date, 0, 12, 31, 0, 0, 0, 0, 0),               // before year 1
+        dt2008(SqlType::DateTimeOffset, 2024, 1, 5, 0, 0, 0, 0, 0, 900),  // beyond 14 hours
+        Value::ofBinary(SqlType::Udt, "\x01"),                         // a user CLR type without its name
     };
     for (const Value& v : values) EXPECT_THROW(literal(v, v.variant ? SqlType::SqlVariant : v.type), ComError);
 }

@@ -111,6 +111,29 @@ TEST_F(KorvaRows, AnExecRowStandsAlone) {
     EXPECT_NE(text.find("')\r\nINSERT INTO [dbo].[T] VALUES (3, 'c'),\r\n(4, 'd')\r\n" + kEnd), std::string::npos) << text;
 }
 
+// A table whose name would break the batch runs every statement through EXEC, so its rows
+// stay one to a statement whatever the rows per INSERT.
+TEST(KorvaRowsNames, RowsOfATableNamedForExecStandAlone) {
+    korvatest::SnapshotFixture snapshot{{{"T$(x)", {korvatest::column("n", "int"), korvatest::column("s", "text")}, {}}}};
+    sqldmo::Server server;
+    server.connect(snapshot.serverName(), "sa", "");
+    std::vector<std::string> queries;
+    TableDataContext c;
+    c.server = &server;
+    c.databaseName = "Shop";
+    c.maxTypes = true;
+    c.rowsPerInsert = 3;
+    c.openRowConnection = [&] { return std::make_unique<Connection>(std::vector{row(1, "a"), row(2, "b")}, queries); };
+    ScriptBuffer out;
+    korva::detail::scriptTableData(out, c, "[dbo].[T$(x)]");
+    const std::string text(out.view());
+    EXPECT_EQ(text.find("$("), std::string::npos) << text;
+    EXPECT_EQ(text.find("),\r\n("), std::string::npos) << text;
+    EXPECT_NE(text.find(" VALUES (1, ''a'')')\r\nEXEC (N'INSERT INTO [dbo].[T$' + N'(x)] VALUES (2, ''b'')')\r\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(KorvaRows, FilterAndOrderShapeTheQuery) {
     struct Case {
         const char* filter;
@@ -153,7 +176,8 @@ TEST(KorvaRowOrder, KeyThenClusteredIndexThenEveryColumn) {
     auto table = [] {
         sqldmo::model::Table t;
         t.columns = {korvatest::column("a", "int"), korvatest::column("b", "varchar", 10),
-                     korvatest::column("c", "ntext"), korvatest::column("d", "xml")};
+                     korvatest::column("c", "ntext"), korvatest::column("d", "xml"),
+                     korvatest::column("g", "geography"), korvatest::column("h", "hierarchyid")};
         return t;
     };
     struct Case {
@@ -190,7 +214,7 @@ TEST(KorvaRowOrder, KeyThenClusteredIndexThenEveryColumn) {
         clustered.clustered = true;
         clustered.columns = {IndexColumn{"b", false}};
         t.indexes = {clustered};
-        cases.push_back({"clustered index with duplicates, then the rest", t, "[b], [a]"});
+        cases.push_back({"clustered index with duplicates, then the rest", t, "[b], [a], [h]"});
     }
     {
         sqldmo::model::Table t = table();
@@ -200,7 +224,7 @@ TEST(KorvaRowOrder, KeyThenClusteredIndexThenEveryColumn) {
         t.uniqueConstraints = {unique};
         cases.push_back({"clustered unique constraint", t, "[a] DESC"});
     }
-    cases.push_back({"no key", table(), "[a], [b]"});
+    cases.push_back({"no key", table(), "[a], [b], [h]"});
     {
         sqldmo::model::Table t;
         t.columns = {korvatest::column("img", "image")};

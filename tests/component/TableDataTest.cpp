@@ -176,6 +176,54 @@ TEST_F(KorvaTableData, LongValuesOfOldServersGoThroughExec) {
                               "GO\r\n\r\n");
 }
 
+// A value without an exact literal fails the section with an error naming the table, the
+// column and its type.
+TEST_F(KorvaTableData, AValueWithoutLiteralIsNamedByTableColumnAndType) {
+    auto c = context({{Value::ofInteger(SqlType::Int, 1), Value::ofExact(SqlType::Decimal, "1;DROP")}});
+    try {
+        korva::detail::scriptTableData(out, c, "[dbo].[T]");
+        ADD_FAILURE() << "no error";
+    } catch (const ComError& e) {
+        EXPECT_NE(e.description().find("Table [dbo].[T], column [D] (decimal): "), std::string::npos) << e.description();
+    }
+}
+
+// A table or column name holding a line break (before which a batch tool might see GO) or
+// "$(" would break the batch or be substituted: every statement of the section then goes
+// through EXEC, whose text holds neither.
+TEST(KorvaTableDataNames, NamesThatWouldBreakTheBatchGoThroughExec) {
+    using korvatest::column;
+    const std::string table = "T\r\nGO\r\nDROP";
+    const std::string field = "n$(x)";
+    korvatest::SnapshotFixture snapshot{{{table, {column(field, "int")}, {}}}};
+    sqldmo::Server server;
+    server.connect(snapshot.serverName(), "sa", "");
+    TableDataContext context;
+    context.server = &server;
+    context.databaseName = "Shop";
+    context.openRowConnection = [&] {
+        return std::make_unique<FakeConnection>([&](const std::string&) {
+            std::vector<sqldmo::ResultColumn> fields(1);
+            fields[0].name = field;
+            fields[0].type = SqlType::Int;
+            return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 7)}},
+                                              nullptr);
+        });
+    };
+    ScriptBuffer out;
+    korva::detail::scriptTableData(out, context, "[dbo].[" + table + "]");
+    const std::string text(out.view());
+    EXPECT_EQ(text.find("$("), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\nGO\r\nDROP"), std::string::npos) << text;
+    std::size_t execs = 0;
+    for (std::size_t at = text.find("EXEC ("); at != std::string::npos; at = text.find("EXEC (", at + 1)) ++execs;
+    EXPECT_EQ(execs, 5u) << text;  // two statements before the rows, one row, two after
+    EXPECT_NE(text.find("N'INSERT INTO [dbo].[T' + @cr + @lf\r\n\t+ N'GO' + @cr + @lf\r\n\t+ N'DROP] VALUES (7)')"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "GO\r\n\r\n");
+}
+
 TEST_F(KorvaTableData, BuildQuerySQLLeavesOutOnlyWhatCannotBeInserted) {
     sqldmo::model::Table t;
     t.name = "X";
@@ -268,6 +316,72 @@ TEST(KorvaTableData70, LeavesOutWhatTheSchemaLeftOut) {
                               "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [CK_T_name]\r\n"
                               "ALTER TABLE [dbo].[T] DISABLE TRIGGER [trAfter]\r\n"
                               "GO\r\n\r\n");
+    }
+}
+
+// After the rows, a 2005+ source's constraints regain the trust they had there: each trusted check
+// is checked against the table's rows again, each trusted foreign key once every table holds its
+// rows; untrusted and disabled ones stay untrusted. A 2000 source records no trust, and a script
+// for 7.0 keeps the statements of before.
+TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
+    using korvatest::column;
+    const std::string head =
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT ALL\r\nALTER TABLE [dbo].[T] DISABLE TRIGGER ALL\r\n"
+        "INSERT INTO [dbo].[T] VALUES (1)\r\n"
+        "ALTER TABLE [dbo].[T] ENABLE TRIGGER ALL\r\nALTER TABLE [dbo].[T] CHECK CONSTRAINT ALL\r\n"
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [FK_off]\r\n"
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT [CK_off]\r\n";
+    const std::string trust =
+        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [CK_trusted]\r\nGO\r\n\r\n"
+        "ALTER TABLE [dbo].[T] WITH CHECK CHECK CONSTRAINT [FK_trusted]\r\n";
+    struct Case {
+        int versionMajor;
+        bool only70;
+        std::string expected;
+    };
+    for (const Case& c : {Case{8, false, head + "GO\r\n\r\n"}, Case{10, true, head + "GO\r\n\r\n"},
+                          Case{10, false, head + trust + "GO\r\n\r\n"}, Case{16, false, head + trust + "GO\r\n\r\n"}}) {
+        korvatest::SnapshotFixture snapshot{
+            {{"T", {column("n", "int")}, {}}},
+            [](sqldmo::model::Database& db) {
+                auto& t = db.tables[0];
+                auto fk = [&](const char* name, bool disabled, bool notTrusted) {
+                    sqldmo::model::ForeignKey f;
+                    f.name = name;
+                    f.columns = {"n"};
+                    f.referencedTableId = t.id;
+                    f.referencedOwner = "dbo";
+                    f.referencedTable = "T";
+                    f.referencedColumns = {"n"};
+                    f.disabled = disabled;
+                    f.notTrusted = notTrusted;
+                    return f;
+                };
+                t.foreignKeys = {fk("FK_trusted", false, false), fk("FK_untrusted", false, true), fk("FK_off", true, true)};
+                t.checks = {{"CK_trusted", "([n] > 0)", "n", false, false, {}, false},
+                            {"CK_untrusted", "([n] < 9)", "n", false, false, {}, true},
+                            {"CK_off", "([n] <> 5)", "", false, true, {}, true}};
+            },
+            c.versionMajor};
+        sqldmo::Server server;
+        server.connect(snapshot.serverName(), "sa", "");
+        TableDataContext context;
+        context.server = &server;
+        context.databaseName = "Shop";
+        context.only70 = c.only70;
+        context.openRowConnection = [&] {
+            return std::make_unique<FakeConnection>([&](const std::string&) {
+                std::vector<sqldmo::ResultColumn> fields(1);
+                fields[0].name = "n";
+                fields[0].type = SqlType::Int;
+                return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 1)}},
+                                                  nullptr);
+            });
+        };
+        ScriptBuffer out;
+        korva::detail::scriptTableData(out, context, "[dbo].[T]");
+        korva::detail::scriptForeignKeyTrust(out, context, {"[dbo].[T]"});
+        EXPECT_EQ(out.view(), c.expected) << c.versionMajor << " " << c.only70;
     }
 }
 

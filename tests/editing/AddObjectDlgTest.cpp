@@ -100,6 +100,34 @@ private slots:
         QVERIFY(!full.AddAllButton()->isEnabled());
     }
 
+    void longNamesAreShownWholeAndTheDialogResizes()
+    {
+        // Two procedures that differ only after a long common start.
+        const QString a = QStringLiteral("usp_CustomerOrderDetails");
+        const QString b = QStringLiteral("usp_CustomerOrderHistory");
+        TObjectList chosen(QStringLiteral("Name"), 150, 75);
+        TAddObjectDlg dlg(2);
+        QCOMPARE(dlg.minimumSize(), QSize(TAddObjectDlg::kWidth, TAddObjectDlg::kHeight));
+        QVERIFY(dlg.maximumWidth() > TAddObjectDlg::kWidth && dlg.maximumHeight() > TAddObjectDlg::kHeight);
+        dlg.LoadObjects(Pairs{{a, "dbo"}, {b, "dbo"}, {"x", "dbo"}}, chosen);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.width() > TAddObjectDlg::kWidth);
+        TObjectList* left = dlg.LeftList();
+        const QFontMetrics metrics(left->font());
+        for (int i = 0; i < left->RowCount(); ++i) {
+            const QString name = TObjectList::Name(left->Row(i));
+            QVERIFY2(left->columnWidth(0) >= metrics.horizontalAdvance(name) + left->iconSize().width(), qPrintable(name));
+        }
+        // The name column fills the list, the owner column stays in view.
+        QVERIFY(left->columnWidth(0) + left->columnWidth(1) <= left->viewport()->width());
+        // Made wider, the name column takes the room.
+        const int before = left->columnWidth(0);
+        dlg.resize(dlg.width() + 200, dlg.height());
+        QTRY_VERIFY(left->columnWidth(0) > before);
+        QCOMPARE(left->columnWidth(0) + left->columnWidth(1), left->viewport()->width());
+    }
+
     void movesAndWriteBack()
     {
         TObjectList windowList(QStringLiteral("Name"), 150, 75);

@@ -399,11 +399,76 @@ private slots:
         rules->Row(1)->setSelected(true);
         w->RemoveObjects();
         QCOMPARE(rows(rules), QStringList{QStringLiteral("dbo.r1")});
+        edtest::ModalDriver driver;
+        driver.Answer(QStringLiteral("&Yes"));
         w->RemoveAllObjects();
         QCOMPARE(rules->RowCount(), 0);
-        // Remove on a page without a list does nothing.
+        // An empty list is emptied without a question; a page without a list does nothing.
+        w->RemoveAllObjects();
         w->ShowPage(1);
         w->RemoveAllObjects();
+        QVERIFY(driver.Idle());
+        QCOMPARE(driver.Unexpected, 0);
+    }
+
+    void removeAllAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("yes empties the list") << QStringLiteral("&Yes") << 0 << true;
+        QTest::newRow("no keeps every row") << QStringLiteral("&No") << 3 << false;
+        QTest::newRow("closed keeps every row") << QString() << 3 << false;
+    }
+    void removeAllAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, rowsAfter);
+        QFETCH(bool, modified);
+        TChildFile* w = openOn(edtest::unreachableServer(), QStringLiteral("Shop"), [](TCmdFile& f) {
+            for (const char* name : {"a", "b", "c"})
+                addObject(f, TCmdFile::KindViews, QStringLiteral("dbo"), QString::fromLatin1(name));
+        });
+        w->ShowPage(3);
+        edtest::ModalDriver driver;
+        if (answer.isEmpty()) driver.Expect([](QWidget* dlg) { dlg->close(); });
+        else driver.Answer(answer);
+        w->RemoveAllObjects();
+        QVERIFY(driver.Idle());
+        QCOMPARE(driver.Texts, QStringList{QStringLiteral("Remove all 3 objects from this list?")});
+        QCOMPARE(w->ObjectList(TCmdFile::KindViews)->RowCount(), rowsAfter);
+        QCOMPARE(w->IsModified(), modified);
+    }
+
+    void relativeSnapshotIsFoundBesideTheCommandFile()
+    {
+        // The command file names its snapshot without a folder, and the program runs elsewhere.
+        edtest::SnapshotServer snapshot;
+        const QString path = writeCommandFile(snapshot.Dir(), QStringLiteral("beside.qvx"), [](TCmdFile& f) {
+            f.Connection.ServerName = QStringLiteral("file:editing.snapshot");
+            f.Connection.DatabaseName = QStringLiteral("Shop");
+        });
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        TChildFile* w = open(path);
+        QCOMPARE(items(w->DatabaseBox()), (QStringList{QStringLiteral("(default)"), QStringLiteral("Archive"), QStringLiteral("Shop")}));
+        w->ShowPage(4);
+        w->AddAllObjects();
+        QCOMPARE(rows(w->ObjectList(TCmdFile::KindStoredProcs)), QStringList{QStringLiteral("dbo.spRefresh")});
+        QStringList offered;
+        edtest::ModalDriver driver;
+        driver.Expect([&offered](QWidget* dlg) {
+            auto* add = qobject_cast<TAddObjectDlg*>(dlg);
+            QVERIFY(add);
+            offered = rows(add->RightList());
+            add->reject();
+        });
+        w->AddObjects();
+        QVERIFY(driver.Idle());
+        QCOMPARE(offered, QStringList{QStringLiteral("dbo.spRefresh")});
+        // The name in the box stays as the file has it.
+        QCOMPARE(w->ServerBox()->currentText(), QStringLiteral("file:editing.snapshot"));
+        QVERIFY(QDir::setCurrent(before));
     }
 
     void addObjectsDialogWritesBackOnlyOnOK()
@@ -555,6 +620,35 @@ private slots:
         w->SetSaved(true);
         QTest::keyClick(w->PageTree(), Qt::Key_Escape);
         QTRY_VERIFY(!guard);
+    }
+
+    void connectionFieldsStayBesideTheirLabelsAndListsFitTheNames()
+    {
+        const QString longName = QStringLiteral("usp_CustomerOrdersByRegionAndQuarterWithReturns");
+        TChildFile* w = openOn(edtest::unreachableServer(), QStringLiteral("Shop"), [&](TCmdFile& f) {
+            addObject(f, TCmdFile::KindStoredProcs, QStringLiteral("dbo"), longName);
+        });
+        showActive(w);
+        QList<QRect> fields;
+        for (int width : {640, 1500}) {
+            w->resize(width, 480);
+            QTRY_COMPARE(w->width(), width);
+            QCoreApplication::processEvents();
+            fields << QRect(w->ServerBox()->mapTo(w, QPoint(0, 0)), w->ServerBox()->size());
+        }
+        // However wide the window, the field starts where it did, at the same width.
+        QCOMPARE(fields[1], fields[0]);
+
+        // The list's name column shows the longest name whole.
+        TObjectList* procs = w->ObjectList(TCmdFile::KindStoredProcs);
+        w->ShowPage(4);
+        QTRY_VERIFY(procs->columnWidth(0) >= QFontMetrics(procs->font()).horizontalAdvance(longName) + procs->iconSize().width());
+        // A narrower width is the user's choice, kept until a longer name comes.
+        procs->setColumnWidth(0, 60);
+        QCoreApplication::processEvents();
+        QCOMPARE(procs->columnWidth(0), 60);
+        procs->AddObject(longName + QStringLiteral("X"), QStringLiteral("dbo"), TCmdFile::KindStoredProcs);
+        QTRY_VERIFY(procs->columnWidth(0) > 60);
     }
 
     void editQuestionsAndApostrophes()

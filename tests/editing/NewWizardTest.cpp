@@ -59,6 +59,9 @@ private slots:
         TNewWizard w;
         QCOMPARE(w.windowTitle(), QStringLiteral("New File Wizard"));
         QCOMPARE(w.size(), QSize(TNewWizard::kWidth, TNewWizard::kHeight));
+        // The classic size is where it starts; it can be made larger.
+        QCOMPARE(w.minimumSize(), w.size());
+        QVERIFY(w.maximumWidth() > TNewWizard::kWidth && w.maximumHeight() > TNewWizard::kHeight);
         QCOMPARE(w.CurrentStep(), 0);
         QVERIFY(w.Header()->isHidden());
         QVERIFY(!w.BackButton()->isEnabled());

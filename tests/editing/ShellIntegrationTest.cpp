@@ -165,6 +165,53 @@ private slots:
         QCOMPARE(w->DatabaseBox()->currentText(), QStringLiteral("Shop"));
         w->SetSaved(true);
     }
+
+    void aWindowOpenedOverAMaximizedOneOpensMaximized_data()
+    {
+        QTest::addColumn<bool>("savedPlacement");
+        QTest::newRow("default size") << false;
+        QTest::newRow("stored placement") << true;
+    }
+    void aWindowOpenedOverAMaximizedOneOpensMaximized()
+    {
+        // The window restores its own placement as it is first shown; over a maximized window
+        // that must not shrink the new frame to its normal size.
+        QFETCH(bool, savedPlacement);
+        VELKOptions().SaveWindow = savedPlacement;
+        main_->resize(1000, 700);
+        trigger("actFileNewSimple");
+        QMdiSubWindow* first = main_->MdiArea()->activeSubWindow();
+        QVERIFY(first);
+        first->showMaximized();
+        QCoreApplication::processEvents();
+        {
+            // The new window comes while another window has the focus, as after a run's dialog.
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            trigger("actFileNewSimple");
+        }
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        QMdiSubWindow* second = main_->MdiArea()->activeSubWindow();
+        QVERIFY(second && second != first);
+        QTRY_VERIFY(!active()->CatalogueListsPending());
+        QCoreApplication::processEvents();
+        QVERIFY(second->isMaximized());
+        QCOMPARE(second->geometry(), main_->MdiArea()->viewport()->rect());
+        // Back to the first: maximized over the whole area as it was.
+        main_->MdiArea()->setActiveSubWindow(first);
+        QCoreApplication::processEvents();
+        QVERIFY(first->isMaximized());
+        QCOMPARE(first->geometry(), main_->MdiArea()->viewport()->rect());
+        // Restored, each has a frame of its own size again.
+        second->showNormal();
+        QVERIFY(second->height() < main_->MdiArea()->viewport()->height());
+        for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
+            static_cast<TChildFile*>(sub->widget())->SetSaved(true);
+        VELKOptions().SaveWindow = false;
+    }
 };
 
 int runShellIntegrationTests(int argc, char** argv)

@@ -373,7 +373,9 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("details");
-        QTest::newRow("empty value") << "" << "The Operating System registry contains an empty path definition for System Info.";
+        // With no value, a Linux program stands in; none is installed where the tests run
+        // (PATH is emptied).
+        QTest::newRow("empty value, nothing installed") << "" << "No system information program is installed (hardinfo2, hardinfo, kinfocenter).";
         QTest::newRow("missing program") << "/no/such/msinfo" << "An error was raised by the Operating System while running System Info.";
         QTest::newRow("runs") << "/bin/true" << "";
     }
@@ -382,7 +384,13 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, details);
         RegWriteString(Hive::LocalMachine, kSystemInfoKey, kSystemInfoValue, program);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        const bool offered = TAboutForm().cmdSystemInfo->isEnabled();
         const auto e = raised([] { RunSystemInformation(); });
+        qputenv("PATH", path);
+        // The About box offers the button only when there is something to run.
+        QCOMPARE(offered, !program.isEmpty());
         if (details.isEmpty()) {
             QVERIFY(!e);
             return;

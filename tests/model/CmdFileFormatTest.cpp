@@ -18,6 +18,8 @@
 #include <initializer_list>
 #include <iterator>
 
+#include <sys/stat.h>
+
 namespace tavil {
 namespace {
 
@@ -421,11 +423,11 @@ TEST(CmdFileReader, ReadsWhatTheDocumentRulesFind)
     }
 }
 
-// A file of a hundred thousand objects, with its switches after them and a second part of the
-// section at the end, reads every object in order.
+// A file of as many objects as a run takes, with its switches after them and a second part of
+// the section at the end, reads every object in order.
 TEST(CmdFileReader, LargeFileReadsEveryObject)
 {
-    constexpr int n = 100000;
+    constexpr int n = 32766;
     QByteArray body = "[Tables]\r\n";
     for (int i = 0; i < n; ++i)
         body += "Table" + QByteArray::number(i) + "=dbo.t" + QByteArray::number(i) + "\r\n";
@@ -617,11 +619,19 @@ TEST_F(CmdFileOnDisk, FileWithPasswordIsPrivate)
 
 TEST_F(CmdFileOnDisk, MissingOrUnreadableFile)
 {
-    struct Case { QString path; QString message; };
+    // Whatever is there but is not a regular file says so, and none of it blocks the reading.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.qvx")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("loop-b.qvx"), path("loop-a.qvx")));
+    ASSERT_TRUE(QFile::link(path("loop-a.qvx"), path("loop-b.qvx")));
+    const QString notRegular = QStringLiteral("It is not a regular file.");
+    struct Case { QString path; QString message; QString details; };
     const Case cases[] = {
-        {path("none.qvx"), QStringLiteral("File '%1' not found.").arg(path("none.qvx"))},
-        {dir.path(), QStringLiteral("File '%1' not found.").arg(dir.path())},
-        {QString(), QStringLiteral("File '' not found.")},
+        {path("none.qvx"), QStringLiteral("File '%1' not found.").arg(path("none.qvx")), QString()},
+        {QString(), QStringLiteral("File '' not found."), QString()},
+        {dir.path(), QStringLiteral("Unable to read file '%1'.").arg(dir.path()), notRegular},
+        {path("pipe.qvx"), QStringLiteral("Unable to read file '%1'.").arg(path("pipe.qvx")), notRegular},
+        {path("loop-a.qvx"), QStringLiteral("Unable to read file '%1'.").arg(path("loop-a.qvx")), notRegular},
+        {QStringLiteral("/dev/null"), QStringLiteral("Unable to read file '/dev/null'."), notRegular},
     };
     for (const Case& c : cases) {
         TCmdFile f;
@@ -631,12 +641,42 @@ TEST_F(CmdFileOnDisk, MissingOrUnreadableFile)
         } catch (const EQMException& e) {
             EXPECT_EQ(e.Severity, 1);
             EXPECT_EQ(e.Message, c.message);
-            EXPECT_TRUE(e.Details.isEmpty());
+            EXPECT_EQ(e.Details, c.details) << c.path.toStdString();
         }
     }
-    if (QFileInfo::exists(QStringLiteral("/dev/zero"))) {  // a device never loads, nor hangs
+}
+
+// Oversized input is turned down as soon as the reading meets it, and says so briefly.
+TEST(CmdFileReader, TooManyObjectsOrTooLongAValueIsRefused)
+{
+    const auto tables = [](int n) {
+        QByteArray body = "[Tables]\r\n";
+        for (int i = 0; i < n; ++i)
+            body += "Table" + QByteArray::number(i) + "=dbo.t" + QByteArray::number(i) + "\r\n";
+        return body;
+    };
+    const QByteArray longName(40000, 'n');
+    struct Case { const char* name; QByteArray body; const char* refusal; };
+    const Case cases[] = {
+        {"limit", tables(32766) + "[Views]\r\nView0=dbo.v\r\n", nullptr},
+        {"one more", tables(32766) + "[Views]\r\nView0=dbo.v\r\nView1=dbo.w\r\n", "lists more than 32,767 objects"},
+        {"long object name", "[Views]\r\nView0=dbo." + longName + "\r\n", "more than 32,767 characters"},
+        {"long server name", "[Connection]\r\nServerName=" + longName + "\r\n", "more than 32,767 characters"},
+        {"long header", "[Header]\r\nApplication=" + longName + "\r\nVersion=0.3.0\r\n", "Invalid file header"},
+        {"long value elsewhere", "[Other]\r\nKey=" + longName + "\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
         TCmdFile f;
-        EXPECT_THROW(f.LoadFromFile(QStringLiteral("/dev/zero")), EQMException);
+        const auto error = loadError(f, c.body.startsWith("[Header]") ? c.body : fileWith(c.body));
+        if (!c.refusal) {
+            EXPECT_FALSE(error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->Message, QStringLiteral("'a.qvx' is not a valid command file.")) << c.name;
+        EXPECT_TRUE(error->Details.contains(QLatin1String(c.refusal))) << c.name << ": " << error->Details.toStdString();
+        EXPECT_LT(error->Details.size(), 200) << c.name;
+        EXPECT_EQ(f.Tables.Count() + f.Views.Count(), 0) << c.name;
     }
 }
 

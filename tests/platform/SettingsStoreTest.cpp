@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,15 +133,30 @@ TEST_F(SettingsStoreTest, InvalidPathsAndNamesAreRefused)
     EXPECT_FALSE(std::filesystem::exists(file()));  // nothing was written
 }
 
+// The number of a process that has ended (and been reaped), for temporary files of a writer that died.
+pid_t deadProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
 TEST_F(SettingsStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
 {
     auto s = open();
     s->writeString("K", "a", "1");
     struct stat before {};
     ASSERT_EQ(::stat(file().c_str(), &before), 0);
-    // A temporary file left by a process that died while writing disturbs nobody.
-    writeAll(file() + ".tmp-99999-0", "half a file");
-    s->writeString("K", "b", "2");
+    // Temporary files left by a writer killed while writing are removed by the next process
+    // that uses the file; one of a process that still runs, and files of other names, stay.
+    const std::string dead = "local-machine.reg.tmp-" + std::to_string(deadProcess()) + "-0";
+    const std::string live = "local-machine.reg.tmp-" + std::to_string(::getppid()) + "-3";
+    for (const std::string& name : {dead, live, std::string("local-machine.reg.tmp-x-1"), std::string("other.reg.tmp-1-0")})
+        writeAll(dir.file(name), "half a file");
+    auto next = open();
+    next->writeString("K", "b", "2");
     struct stat after {};
     ASSERT_EQ(::stat(file().c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one
@@ -145,7 +165,9 @@ TEST_F(SettingsStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
     Names left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (Names{"local-machine.reg", "local-machine.reg.lock", "local-machine.reg.tmp-99999-0"}));
+    Names expected = {"local-machine.reg", "local-machine.reg.lock", live, "local-machine.reg.tmp-x-1", "other.reg.tmp-1-0"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
     EXPECT_EQ(reopened()->valueNames("K"), (Names{"a", "b"}));
 }
 
@@ -288,6 +310,123 @@ TEST_F(SettingsStoreTest, AFileKeptElsewhereThroughALinkStaysThere)
     EXPECT_TRUE(s->writeString("K", "c", "3"));
     EXPECT_TRUE(std::filesystem::is_symlink(file()));
     EXPECT_NE(readAll(real).find("\"c\"=\"3\""), std::string::npos);
+}
+
+// Runs `body` in a child process that must end within a few seconds: a store that blocks on
+// what stands in place of its file fails the test instead of hanging it.
+void inGuardedChild(const std::function<void()>& body)
+{
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(20);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child blocked or failed (status " << status << ")";
+}
+
+// A character device of our own where the test may make one (as root), else a link to the
+// system's device, which a normal user cannot replace or move.
+std::string deviceLike(const std::string& where, unsigned minor, const char* system)
+{
+    if (::mknod(where.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0) return where;
+    std::filesystem::create_symlink(system, where);
+    return where;
+}
+
+struct SpecialCase {
+    const char* name;
+    std::function<void(const std::string& file, const std::string& folder)> make;
+    bool takesWrites;  // the change is written (to a device that keeps nothing)
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsStoreSpecial : public SettingsStoreTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+// Whatever stands in place of the file: never replaced, repaired or moved aside, never blocks.
+TEST_P(SettingsStoreSpecial, IsNeitherReplacedNorBlockedOn)
+{
+    GetParam().make(file(), dir.path());
+    struct stat before {};
+    ASSERT_EQ(::lstat(file().c_str(), &before), 0);
+    std::error_code ec;
+    const auto target = std::filesystem::is_symlink(file()) ? std::filesystem::read_symlink(file(), ec) : std::filesystem::path();
+
+    inGuardedChild([&] {
+        auto s = open();
+        EXPECT_TRUE(s->valueNames("K").empty());
+        EXPECT_EQ(s->writeString("K", "a", "1"), GetParam().takesWrites);
+        EXPECT_EQ(s->readString("K", "a"), "1");  // kept in this process either way
+        EXPECT_EQ(s->hasUnwrittenChanges(), !GetParam().takesWrites);
+        EXPECT_EQ(s->flush(), GetParam().takesWrites);
+        // Read afresh, a device that took the change holds nothing; a change not written is kept.
+        s->reload();
+        EXPECT_EQ(s->readString("K", "a"), GetParam().takesWrites ? std::nullopt : std::optional<std::string>("1"));
+        EXPECT_TRUE(s->damagedCopy().empty());
+        EXPECT_TRUE(reopened()->valueNames("K").empty());
+    });
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (!target.empty()) {
+        EXPECT_EQ(std::filesystem::read_symlink(file(), ec), target);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename();
+        EXPECT_EQ(name.find(".damaged-"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsStoreSpecial,
+    ::testing::Values(
+        SpecialCase{"NullDevice", [](const std::string& f, const std::string&) { deviceLike(f, 3, "/dev/null"); }, true},
+        SpecialCase{"LinkToNullDevice",
+                    [](const std::string& f, const std::string& d) {
+                        std::filesystem::create_symlink(deviceLike(d + "/null", 3, "/dev/null"), f);
+                    },
+                    true},
+        SpecialCase{"FullDevice", [](const std::string& f, const std::string&) { deviceLike(f, 7, "/dev/full"); }, false},
+        SpecialCase{"Fifo", [](const std::string& f, const std::string&) { ::mkfifo(f.c_str(), 0600); }, false},
+        SpecialCase{"LinkToFifo",
+                    [](const std::string& f, const std::string& d) {
+                        ::mkfifo((d + "/pipe").c_str(), 0600);
+                        std::filesystem::create_symlink(d + "/pipe", f);
+                    },
+                    false},
+        SpecialCase{"Socket",
+                    [](const std::string& f, const std::string&) {
+                        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                        sockaddr_un address {};
+                        address.sun_family = AF_UNIX;
+                        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", f.c_str());
+                        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                        ::close(fd);
+                    },
+                    false},
+        SpecialCase{"Folder", [](const std::string& f, const std::string&) { std::filesystem::create_directory(f); }, false},
+        SpecialCase{"LoopOfLinks",
+                    [](const std::string& f, const std::string& d) {
+                        std::filesystem::create_symlink(d + "/b", f);
+                        std::filesystem::create_symlink(f, d + "/b");
+                    },
+                    false}),
+    [](const ::testing::TestParamInfo<SpecialCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SettingsStoreTest, ALinkToAFileNotMadeYetMakesThatFile)
+{
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    std::filesystem::create_symlink("elsewhere/settings.reg", file());
+    EXPECT_TRUE(open()->writeString("K", "a", "1"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_NE(readAll(dir.file("elsewhere/settings.reg")).find("\"a\"=\"1\""), std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, ValuesOfTypesItDoesNotUseSurviveRewriting)

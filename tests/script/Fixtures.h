@@ -116,7 +116,7 @@ inline std::shared_ptr<model::Database> shop() {
     orders.columns.push_back(q);
     orders.primaryKey = primaryKey("PK_Orders", {"OrderID"});
     orders.foreignKeys.push_back(foreignKey("FK_Orders_Customers", "CustomerID", customers, "CustomerID"));
-    orders.indexes.push_back({"IX_Orders_Customer", false, false, false, false, false, 0, "", {{"CustomerID", false}}, {}});
+    orders.indexes.push_back({"IX_Orders_Customer", false, false, false, false, false, 0, "", {{"CustomerID", false}}, {}, {}});
     orders.dependsOn = {12};
     orders.triggers.push_back(trigger(20, "trOrders", "CREATE TRIGGER trOrders ON dbo.Orders FOR INSERT AS\r\nEXEC dbo.Recalc\r\n", {2, 31}));
 
@@ -172,7 +172,7 @@ inline std::shared_ptr<model::Database> kitchenSink() {
     auto odd = table(3, "Order]Lines 'x'", {column("Line]No", "int", 0, false), column("Order", "int", 0, false)});
     odd.primaryKey = primaryKey("PK_Order]Lines", {"Line]No", "Order"});
     odd.primaryKey->fillFactor = 90;
-    odd.uniqueConstraints.push_back({"UQ_Lines", false, false, 0, "", {{"Order", false}}, {}});
+    odd.uniqueConstraints.push_back({"UQ_Lines", false, false, 0, "", {{"Order", false}}, {}, {}});
     odd.foreignKeys.push_back(foreignKey("FK_Lines_Orders", "Order", orders, "OrderID"));
     db->tables.push_back(odd);
 
@@ -188,6 +188,117 @@ inline std::shared_ptr<model::Database> kitchenSink() {
     db->users = {{"dbo", "sa", true}, {"sales", "sales", false}, {"ann", "DOM\\ann", false}};
     db->roles = {{"clerks", false, false, {"ann"}}, {"public", false, true, {}}, {"reporting", true, false, {}}};
     db->procedures[0].permissions.push_back({model::Permission::Action::Grant, "EXECUTE", "reporting", "", false});
+    return db;
+}
+
+// What a 2005+ catalogue adds to a fixture: schemas with owners and permissions, principals'
+// details (a user without a login, a certificate user, a role owner), database permissions and
+// permissions beyond the six verbs.
+inline void modernize(model::Database& db) {
+    using A = model::Permission::Action;
+    for (auto& u : db.users) {
+        u.principalType = u.login.find('\\') != std::string::npos ? "U" : "S";
+        if (!u.systemObject) u.defaultSchema = "dbo";
+    }
+    model::User bot("bot", "", false);
+    bot.principalType = "S";
+    bot.authenticationType = 0;
+    model::User signer("signer", "", false);
+    signer.principalType = "C";
+    signer.mappedTo = "SignCert";
+    db.users.push_back(bot);
+    db.users.push_back(signer);
+    for (auto& r : db.roles)
+        if (!r.fixedRole) r.owner = "dbo";
+    db.roles.push_back({"db_datareader", false, true, {"bot"}});
+    model::Role auditors("auditors", false, false, {"signer"});
+    auditors.owner = "bot";
+    db.roles.push_back(auditors);
+    db.schemas = {{"dbo", "dbo", true, {{A::Grant, "EXECUTE", "auditors", "", false}}},
+                  {"sales", "sales", false, {{A::Grant, "SELECT", "auditors", "", true}, {A::Deny, "DELETE", "bot", "", false}}}};
+    db.permissions = {{A::Grant, "CREATE TABLE", "bot", "", false}, {A::Grant, "VIEW DEFINITION", "auditors", "", true},
+                      {A::Grant, "CONNECT", "bot", "", false}};
+    if (!db.tables.empty()) db.tables[0].permissions.push_back({A::Grant, "VIEW DEFINITION", "auditors", "", false});
+}
+
+// The shop as a 2005+ source has it: indexes with INCLUDE columns, filters, options and
+// compression, columnstore, XML and spatial indexes, persisted, sparse and column-set columns,
+// (max) columns on their own filegroup, SET NULL / SET DEFAULT and untrusted constraints.
+// Scripted from a server of version 15 (serverOf(...) with versionMajor set).
+inline std::shared_ptr<model::Database> modernShop() {
+    auto db = shop();
+    db->name = "Harbourside";
+    auto& customers = db->tables[0];
+    customers.columns.push_back(column("Notes", "nvarchar", -1));
+    customers.columns.push_back(column("Profile", "xml"));
+    customers.columns.push_back(column("Site", "geography"));
+    customers.columns.push_back(column("Area", "geometry"));
+    customers.columns.push_back(column("Fax", "varchar", 20));
+    customers.columns.back().sparse = true;
+    customers.columns.push_back(column("Extra", "xml"));
+    customers.columns.back().columnSet = true;
+    customers.textFileGroup = "LOBS";
+    auto& pk = *customers.primaryKey;
+    pk.fillFactor = 90;
+    pk.padIndex = true;
+    pk.optimizeForSequentialKey = true;
+    pk.compression = model::DataCompression::Page;
+    model::Index name;
+    name.name = "IX_Customers_Name";
+    name.unique = true;
+    name.columns = {{"Name", false}};
+    name.includedColumns = {"Notes"};
+    name.filter = "([Name] IS NOT NULL)";
+    name.allowRowLocks = false;
+    name.compression = model::DataCompression::Row;
+    model::Index primaryXml;
+    primaryXml.name = "PXML_Customers_Profile";
+    primaryXml.kind = model::IndexKind::Xml;
+    primaryXml.columns = {{"Profile", false}};
+    model::Index valueXml = primaryXml;
+    valueXml.name = "XML_Customers_Profile_Value";
+    valueXml.xmlPrimaryIndex = primaryXml.name;
+    valueXml.xmlSecondaryType = 'V';
+    model::Index site;
+    site.name = "SIX_Customers_Site";
+    site.kind = model::IndexKind::Spatial;
+    site.columns = {{"Site", false}};
+    site.spatial.scheme = "GEOGRAPHY_GRID";
+    site.spatial.levels[0] = site.spatial.levels[1] = site.spatial.levels[2] = site.spatial.levels[3] = "MEDIUM";
+    site.spatial.cellsPerObject = 16;
+    model::Index area;
+    area.name = "SIX_Customers_Area";
+    area.kind = model::IndexKind::Spatial;
+    area.columns = {{"Area", false}};
+    area.spatial.scheme = "GEOMETRY_AUTO_GRID";
+    area.spatial.hasBoundingBox = true;
+    area.spatial.xmax = 1000;
+    area.spatial.ymax = 500.5;
+    customers.indexes = {valueXml, name, primaryXml, site, area};
+
+    auto& orders = db->tables[1];
+    auto total = column("Total", "int");
+    total.computedText = "([Qty]*(2))";
+    total.persisted = true;
+    orders.columns.push_back(total);
+    orders.columns.push_back(column("Shipper", "int"));
+    orders.foreignKeys[0].onDelete = model::ReferentialAction::SetNull;
+    orders.foreignKeys[0].onUpdate = model::ReferentialAction::SetDefault;
+    orders.foreignKeys[0].notTrusted = true;
+    orders.checks.push_back({"CK_Orders_Qty", "([Qty]>(0))", "Qty", false, false, {}, true});
+    model::Index columnstore;
+    columnstore.name = "NCCI_Orders";
+    columnstore.kind = model::IndexKind::NonClusteredColumnstore;
+    columnstore.includedColumns = {"CustomerID", "Qty"};
+    columnstore.compression = model::DataCompression::ColumnstoreArchive;
+    orders.indexes.push_back(columnstore);
+
+    auto archive = table(3, "OrderArchive", {column("OrderID", "int", 0, false), column("Placed", "datetime")});
+    model::Index cci;
+    cci.name = "CCI_OrderArchive";
+    cci.kind = model::IndexKind::ClusteredColumnstore;
+    archive.indexes.push_back(cci);
+    db->tables.push_back(archive);
     return db;
 }
 

@@ -3,6 +3,7 @@
 // are scripted too, every database of each with every switch on.
 //   script_corpus OUTDIR [SNAPSHOT...]
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -65,6 +66,21 @@ int main(int argc, char** argv) {
         for (auto make : {&fixtures::shop, &fixtures::kitchenSink}) {
             auto db = make();
             scriptAll(dir, db->name, fixtures::serverOf(db), db);
+            // The same catalogue read from a 2005 and a 2019 server: the 2005+ statements.
+            for (const char* version : {"9.00.5000.00", "15.0.2000.5"}) {
+                auto modern = make();
+                fixtures::modernize(*modern);
+                model::Server server = fixtures::serverOf(modern);
+                server.versionString = version;
+                server.versionMajor = std::atoi(version);
+                scriptAll(dir, modern->name + "-v" + std::to_string(server.versionMajor), server, modern);
+            }
+        }
+        {
+            auto db = fixtures::modernShop();
+            auto server = fixtures::serverOf(db);
+            server.versionMajor = 15;
+            scriptAll(dir, db->name, server, db);
         }
         for (int i = 2; i < argc; ++i) {
             model::Server server = snapshot::readSnapshot(argv[i]);

@@ -259,6 +259,65 @@ TEST(ScriptText, ForeignKeysWithActionsAndNoCheck) {
               "GO\n\n");
 }
 
+// The 2008 date and time types keep their scale (an alias type on them too), the CLR types
+// their names, and a user type of a schema other than dbo is written with it; a scale that is
+// not known (a snapshot of format version 1) is left out, as it was then.
+TEST(ScriptText, ModernColumnTypesKeepScaleAndSchema) {
+    ScriptRun run;
+    auto scaled = [](const char* name, const char* type, int scale) {
+        auto c = column(name, type);
+        c.scale = scale;
+        return c;
+    };
+    auto point = column("P", "Point");
+    point.dataTypeSchema = "geo";
+    auto code = column("C", "Code");
+    code.baseType = "varchar";
+    code.dataTypeSchema = "dbo";
+    model::UserDefinedDatatype stamp;
+    stamp.id = 7, stamp.owner = "dbo", stamp.name = "Stamp", stamp.baseType = "datetime2", stamp.scale = 3;
+    run.db->types = {stamp};
+    run.db->tables.push_back(table(1, "T", {column("D", "date"), scaled("T0", "time", 0), scaled("DT7", "datetime2", 7),
+                                            scaled("DTO3", "datetimeoffset", 3), scaled("Old", "datetime2", -1),
+                                            column("X", "xml"), column("G", "geography"), column("H", "hierarchyid"),
+                                            point, code}));
+    run.add("Stamp", model::ObjectType::UserDefinedDatatype);
+    run.add("T", model::ObjectType::UserTable);
+    EXPECT_EQ(run(kCreate),
+              "EXEC sp_addtype N'Stamp', N'datetime2 (3)', N'NULL', N'dbo'\nGO\n\n"
+              "CREATE TABLE [dbo].[T] (\n"
+              "\t[D] [date] NULL,\n"
+              "\t[T0] [time] (0) NULL,\n"
+              "\t[DT7] [datetime2] (7) NULL,\n"
+              "\t[DTO3] [datetimeoffset] (3) NULL,\n"
+              "\t[Old] [datetime2] NULL,\n"
+              "\t[X] [xml] NULL,\n"
+              "\t[G] [geography] NULL,\n"
+              "\t[H] [hierarchyid] NULL,\n"
+              "\t[P] [geo].[Point] NULL,\n"
+              "\t[C] [Code] NULL\n"
+              ")\nGO\n\n");
+}
+
+// A backslash before a line break inside a literal would join the lines: such a break in an
+// extended property's text is written outside the quotes.
+TEST(ScriptText, ExtendedPropertyTextKeepsTheLineBreakAfterABackslash) {
+    ScriptRun run;
+    auto t = table(1, "T", {column("a", "int")});
+    t.properties = {{"MS_Description", Value::ofText(SqlType::NVarChar, "path C:\\\r\nnext")},
+                    {"Note", Value::ofText(SqlType::VarChar, "a\\\nb")}};
+    run.db->tables.push_back(t);
+    run.add("T", model::ObjectType::UserTable);
+    EXPECT_EQ(run(kCreate, f2::ExtendedProperty),
+              "CREATE TABLE [dbo].[T] (\n\t[a] [int] NULL\n)\nGO\n\n"
+              "DECLARE @value sql_variant\n"
+              "SET @value = CAST(N'path C:\\' + NCHAR(13) + NCHAR(10) + N'next' AS nvarchar(14))\n"
+              "exec sp_addextendedproperty N'MS_Description', @value, N'user', N'dbo', N'table', N'T'\n"
+              "SET @value = CAST(N'a\\' + NCHAR(10) + N'b' AS varchar(4))\n"
+              "exec sp_addextendedproperty N'Note', @value, N'user', N'dbo', N'table', N'T'\n"
+              "GO\n\n");
+}
+
 TEST(ScriptText, BindingsForColumnsAndTypes) {
     ScriptRun run;
     model::DefaultObject d;

@@ -83,7 +83,7 @@ void ScriptDialogsTest::init()
     VELKOptions() = TVELKOptions();
     SearchState() = TSearchState();
     script_ = std::make_unique<TChildScript>();
-    script_->Editor()->setPlainText(QStringLiteral("GO\nselect 1\nGO\nselect 2\nGO"));
+    script_->Editor()->SetScriptText(QStringLiteral("GO\nselect 1\nGO\nselect 2\nGO"));
     host_->active = script_.get();
 }
 
@@ -117,20 +117,18 @@ void ScriptDialogsTest::findDialogSearchesActiveWindow()
     TFindDlg* dlg = TFindDlg::ShowInstance();
     typeInto(dlg->cbFind, QStringLiteral("go"));
     dlg->radEntireScope->setChecked(true);
-    QTextCursor c = script_->Editor()->textCursor();
-    c.setPosition(12);
-    script_->Editor()->setTextCursor(c);
+    script_->Editor()->SetCaret(12);
 
     dlg->cmdFindNext->click();
-    QCOMPARE(script_->Editor()->textCursor().selectionStart(), 0);
+    QCOMPARE(script_->Editor()->SelectionStart(), 0);
     QCOMPARE(SearchState().SearchText, QStringLiteral("go"));
     QVERIFY(!SearchState().SearchMatchCase);
     dlg->cmdFindNext->click();
-    QCOMPARE(script_->Editor()->textCursor().selectionStart(), 12);
+    QCOMPARE(script_->Editor()->SelectionStart(), 12);
 
     // Find Next (F3) repeats the search from the caret with the remembered state.
     FindNext();
-    QCOMPARE(script_->Editor()->textCursor().selectionStart(), 24);
+    QCOMPARE(script_->Editor()->SelectionStart(), 24);
     dlg->cmdFindNext->click();
     QTRY_COMPARE(answers.errors, QStringList{QStringLiteral("Search string 'go' not found.")});
     QVERIFY(dlg->isVisible());
@@ -143,10 +141,10 @@ void ScriptDialogsTest::findDialogSearchesActiveWindow()
     }
     // The search follows whichever script window is active.
     TChildScript other;
-    other.Editor()->setPlainText(QStringLiteral("x GO"));
+    other.Editor()->SetScriptText(QStringLiteral("x GO"));
     host_->active = &other;
     dlg->cmdFindNext->click();
-    QCOMPARE(other.Editor()->textCursor().selectionStart(), 2);
+    QCOMPARE(other.Editor()->SelectionStart(), 2);
 }
 
 void ScriptDialogsTest::findButtonFollowsFindCommand()
@@ -228,7 +226,7 @@ void ScriptDialogsTest::apostrophesCannotBeTyped()
 
 void ScriptDialogsTest::replaceAllThroughDialog()
 {
-    script_->Editor()->setPlainText(QStringLiteral("x x x x x"));
+    script_->Editor()->SetScriptText(QStringLiteral("x x x x x"));
     ModalAnswerer answers;
     answers.handlers.push_back([](QDialog* d) {
         auto* r = qobject_cast<TReplaceDlg*>(d);
@@ -241,11 +239,11 @@ void ScriptDialogsTest::replaceAllThroughDialog()
     answers.buttons = {1, 2, 4};
     try {
         RunReplaceDialog();
-        QFAIL("the walk ends with the not-found report");
+        QFAIL("the walk ends with a report");
     } catch (const EQMException& e) {
-        QCOMPARE(e.Message, QStringLiteral("Search string 'x' not found."));
+        QCOMPARE(e.Message, QStringLiteral("Replaced 4 occurrences of 'x'."));
     }
-    QCOMPARE(script_->Editor()->toPlainText(), QStringLiteral("yy x yy yy yy"));
+    QCOMPARE(script_->Editor()->text(), QStringLiteral("yy x yy yy yy"));
     QCOMPARE(answers.questions.size(), 3);
 }
 

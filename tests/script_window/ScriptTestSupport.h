@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -88,7 +89,13 @@ public:
     void ReplaceAllInScript(const QString& text, const QString& replacement, bool matchCase, bool fromCaret,
                             bool wholeWord) override
     {
-        if (active && !active->ReplaceAll(text, replacement, matchCase, wholeWord, fromCaret)) throw notFound(text);
+        if (!active || active->ReplaceAll(text, replacement, matchCase, wholeWord, fromCaret)) return;
+        const int n = active->ReplacedCount();
+        if (n >= 0)
+            throw EQMException(QStringLiteral("Replaced %1 %2 of '%3'.")
+                                   .arg(QLocale().toString(n), n == 1 ? QStringLiteral("occurrence") : QStringLiteral("occurrences"), text),
+                               EQMException::Information);
+        throw notFound(text);
     }
 
     static EQMException notFound(const QString& text)

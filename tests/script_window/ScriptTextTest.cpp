@@ -6,10 +6,9 @@
 #include "app/script/TScriptFile.h"
 #include "app/script/TScriptSearch.h"
 #include "app/script/TTextTransforms.h"
+#include "app/script/TTsqlLexer.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QtTest>
 
 using namespace tavil;
@@ -58,6 +57,9 @@ private slots:
     void linesOfInsertedFile();
     void decodeKeepsFormat_data();
     void decodeKeepsFormat();
+    void decoderInPiecesMatchesWholeFile();
+    void tsqlStyles_data();
+    void tsqlStyles();
     void writeKeepsLineBreaksAndCharacterSet();
     void windows1252FallsBackToUtf8();
     void failedWriteRaises();
@@ -288,11 +290,8 @@ void ScriptTextTest::writeKeepsLineBreaksAndCharacterSet()
     };
     for (const QByteArray& bytes : files) {
         const TScriptText s = DecodeScript(bytes);
-        QTextDocument doc;
-        doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
-        doc.setPlainText(s.Text);
         const QString path = dir.filePath(QStringLiteral("out.sql"));
-        WriteScriptFile(path, doc, s.Format);
+        WriteScriptFile(path, s.Text.toUtf8(), s.Format);
         QCOMPARE(readAll(path), bytes);
     }
 }
@@ -303,10 +302,8 @@ void ScriptTextTest::windows1252FallsBackToUtf8()
     TScriptFileFormat format;
     format.Encoding = TScriptFileFormat::Windows1252;
     format.LineBreak = QStringLiteral("\r\n");
-    QTextDocument doc;
-    doc.setPlainText(QStringLiteral("-- \u20ac \u0416\nGO"));
     const QString path = dir.filePath(QStringLiteral("out.sql"));
-    const TScriptFileFormat written = WriteScriptFile(path, doc, format);
+    const TScriptFileFormat written = WriteScriptFile(path, QStringLiteral("-- \u20ac \u0416\nGO").toUtf8(), format);
     QCOMPARE(int(written.Encoding), int(TScriptFileFormat::Utf8));
     QCOMPARE(readAll(path), QByteArray("-- \xe2\x82\xac \xd0\x96\r\nGO"));
 }
@@ -315,12 +312,11 @@ void ScriptTextTest::failedWriteRaises()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    QTextDocument doc;
-    doc.setPlainText(QStringLiteral("new text"));
+    const QByteArray text("new text");
     for (const QString& target : {dir.filePath(QStringLiteral("missing/out.sql")), dir.filePath(QStringLiteral("folder"))}) {
         bool raised = false;
         try {
-            WriteScriptFile(target, doc, {});
+            WriteScriptFile(target, text, {});
         } catch (const TScriptFileError& e) {
             raised = !e.Reason.isEmpty();
         }
@@ -328,6 +324,78 @@ void ScriptTextTest::failedWriteRaises()
     }
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("folder")});
+}
+
+void ScriptTextTest::decoderInPiecesMatchesWholeFile()
+{
+    // The editor reads a file in pieces; wherever a piece ends (inside a character, between CR
+    // and LF, inside the byte-order mark) the text and format must be those of the whole file.
+    const QList<QByteArray> files{
+        QByteArray("GO\r\nSELECT N'caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80'\r\nGO\r\n"),
+        QByteArray("\xef\xbb\xbf-- a\rb\r\r\nc\r"),
+        QByteArray("a\nb\r\nc"),
+        QByteArray("-- caf\xc3\xa9 then caf\xe9\r\n"),  // not UTF-8 near the end: Windows-1252
+        QByteArray("\xef\xbb"),
+        QByteArray("\xc3"),
+        QByteArray("\r"),
+        QByteArray(),
+    };
+    for (const QByteArray& bytes : files) {
+        const TScriptText whole = DecodeScript(bytes);
+        QString want = whole.Text;
+        want.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        for (qsizetype piece : {1, 2, 3, 5, 1 << 20}) {
+            TScriptDecoder decoder;
+            QByteArray out;
+            bool ok = true;
+            for (qsizetype at = 0; ok && at < bytes.size(); at += piece)
+                ok = decoder.Feed(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)), out);
+            if (ok) ok = decoder.Finish(out);
+            if (!ok) {
+                decoder = TScriptDecoder(TScriptFileFormat::Windows1252);
+                out.clear();
+                decoder.Feed(bytes, out);
+                QVERIFY(decoder.Finish(out));
+            }
+            const QString where = QStringLiteral("%1 in pieces of %2").arg(QString::fromLatin1(bytes.toHex())).arg(piece);
+            QVERIFY2(QString::fromUtf8(out) == want, qPrintable(where));
+            QVERIFY2(decoder.Format().Encoding == whole.Format.Encoding, qPrintable(where));
+            QVERIFY2(decoder.Format().LineBreak == whole.Format.LineBreak, qPrintable(where));
+        }
+    }
+}
+
+void ScriptTextTest::tsqlStyles_data()
+{
+    // One letter per byte: . default, c line comment, b block comment, k keyword, s string,
+    // i identifier, n number, o operator, g batch separator, v variable, t data type.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("styles");
+    QTest::newRow("statement") << QByteArray("SELECT a, 1.5e3 FROM [dbo].[t x]")
+                               << QByteArray("kkkkkk..o.nnnnn.kkkk.iiiiioiiiii");
+    QTest::newRow("unicode string and doubled quote") << QByteArray("N'it''s' + 'x'")
+                                                      << QByteArray("ssssssss.o.sss");
+    QTest::newRow("line comment keeps keywords") << QByteArray("go -- SELECT\nGO")
+                                                 << QByteArray("gggccccccccc.gg");
+    QTest::newRow("GO with a count, and GO inside a word")
+        << QByteArray("  GO 2\nGOTO x\nGOx") << QByteArray("gggggg.kkkk......");
+    // Line breaks inside a comment, string or identifier take its style.
+    QTest::newRow("nested block comment over lines")
+        << QByteArray("/* a /* b */\nstill */ int @v") << QByteArray("bbbbbbbbbbbbbbbbbbbbb.ttt.vv");
+    QTest::newRow("string and bracket over lines, brackets doubled")
+        << QByteArray("'a\nb' [x]]\ny] 0x1F") << QByteArray("sssss.iiiiiii.nnnn");
+    QTest::newRow("GO is no batch inside a comment") << QByteArray("/*\nGO\n*/") << QByteArray("bbbbbbbb");
+    QTest::newRow("quoted identifier, operators") << QByteArray("\"a b\"=(@@x)") << QByteArray("iiiiioovvvo");
+}
+
+void ScriptTextTest::tsqlStyles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, styles);
+    static const char letters[] = ".cbksinogvt";
+    QByteArray got = StyleTsqlText(text);
+    for (char& c : got) c = letters[int(c)];
+    QCOMPARE(got, styles);
 }
 
 void ScriptTextTest::dateTimeEntries()

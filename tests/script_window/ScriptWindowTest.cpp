@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QtTest>
 #include <memory>
 
@@ -34,13 +33,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void select(QPlainTextEdit* e, int start, int length)
-{
-    QTextCursor c = e->textCursor();
-    c.setPosition(start);
-    c.setPosition(start + length, QTextCursor::KeepAnchor);
-    e->setTextCursor(c);
-}
+void select(TScriptEditor* e, int start, int length) { e->Select(start, length); }
 
 std::pair<int, int> caret(TChildScript& w)
 {
@@ -63,6 +56,8 @@ private slots:
     void unreadableFileOpensNoWindow();
     void fontChangeNeverMarksModified();
     void saveKeepsLineBreaksAndClearsMark();
+    void saveKeepsFileFormat_data();
+    void saveKeepsFileFormat();
     void saveAsTakesNameFromDialog();
     void failedSaveChangesNothing();
     void closeQuery_data();
@@ -72,8 +67,9 @@ private slots:
     void keys();
     void keysTheMainWindowAlsoUses();
     void statusPanels();
+    void largeScriptSaysWhatItLeavesOut();
     void statusTimerRestsWhenNothingChanges();
-    void displayLinesOfWrappedText();
+    void fileLinesOfWrappedText();
     void goToClamps_data();
     void goToClamps();
     void findContinuesAfterSelection();
@@ -117,7 +113,7 @@ void ScriptWindowTest::newFromRunIsUntitledAndUnsaved()
     QCOMPARE(w->windowTitle(), QStringLiteral("Untitled *"));
     QCOMPARE(w->FilePath(), QStringLiteral("Untitled"));
     QVERIFY(w->IsModified());
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("CREATE TABLE t (a int)\nGO\n"));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("CREATE TABLE t (a int)\nGO\n"));
     QCOMPARE(w->StatusText(4), QString());
     QCOMPARE(w->FileFormat().LineBreak, QStringLiteral("\r\n"));
 }
@@ -127,7 +123,7 @@ void ScriptWindowTest::unreadableResultLeavesEmptyWindowAndReports()
     ModalAnswerer answers;
     const QString missing = file("gone/ScriptResult.tmp");
     std::unique_ptr<TChildScript> w(TChildScript::NewScriptWindow(missing));
-    QVERIFY(w->Editor()->document()->isEmpty());
+    QVERIFY(w->Editor()->length() == 0);
     QCOMPARE(w->windowTitle(), QStringLiteral("Untitled *"));
     QTRY_COMPARE(answers.errors.size(), 1);
     QCOMPARE(answers.errors[0], QStringLiteral("Error reading script from temporary file '%1'.").arg(missing));
@@ -141,7 +137,7 @@ void ScriptWindowTest::openedFileIsSaved()
     QCOMPARE(w->windowTitle(), QStringLiteral("orders.sql"));
     QVERIFY(!w->IsModified());
     QCOMPARE(w->StatusText(4), file("orders.sql"));
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("SELECT 1\nGO\n"));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("SELECT 1\nGO\n"));
 }
 
 void ScriptWindowTest::unreadableFileOpensNoWindow()
@@ -169,7 +165,7 @@ void ScriptWindowTest::fontChangeNeverMarksModified()
     VELKOptions().EditorFontName = QStringLiteral("Monospace");
     VELKOptions().EditorFontSize = 14;
     w->ApplyOptions();
-    QCOMPARE(w->Editor()->font().pointSize(), 14);
+    QCOMPARE(w->Editor()->EditorFont().pointSize(), 14);
     QVERIFY(!w->IsModified());
     QCOMPARE(w->windowTitle(), QStringLiteral("a.sql"));
 }
@@ -179,13 +175,36 @@ void ScriptWindowTest::saveKeepsLineBreaksAndClearsMark()
     writeFile(file("crlf.sql"), "SELECT 1\r\nGO\r\n");
     std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(file("crlf.sql")));
     w->show();
-    w->Editor()->moveCursor(QTextCursor::End);
+    w->Editor()->SetCaret(w->Editor()->CharCount());
     QTest::keyClicks(w->Editor(), QStringLiteral("PRINT 'x'"));
     QCOMPARE(w->windowTitle(), QStringLiteral("crlf.sql *"));
     QVERIFY(w->SaveScript());
     QCOMPARE(w->windowTitle(), QStringLiteral("crlf.sql"));
     QVERIFY(!w->IsModified());
     QCOMPARE(readFile(file("crlf.sql")), QByteArray("SELECT 1\r\nGO\r\nPRINT 'x'"));
+}
+
+void ScriptWindowTest::saveKeepsFileFormat_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");  // after typing "-- x" on a new last line
+    QTest::newRow("UTF-8 with a byte-order mark, LF")
+        << QByteArray("\xef\xbb\xbfSELECT N'caf\xc3\xa9'\nGO\n") << QByteArray("\xef\xbb\xbfSELECT N'caf\xc3\xa9'\nGO\n-- x");
+    QTest::newRow("Windows-1252, CR") << QByteArray("-- caf\xe9\rGO\r") << QByteArray("-- caf\xe9\rGO\r-- x");
+    QTest::newRow("mixed breaks take the first one") << QByteArray("a\r\nb\nc\r") << QByteArray("a\r\nb\r\nc\r\n-- x");
+}
+
+void ScriptWindowTest::saveKeepsFileFormat()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
+    writeFile(file("f.sql"), bytes);
+    std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(file("f.sql")));
+    w->show();
+    w->Editor()->SetCaret(w->Editor()->CharCount());
+    QTest::keyClicks(w->Editor(), QStringLiteral("-- x"));
+    QVERIFY(w->SaveScript());
+    QCOMPARE(readFile(file("f.sql")), saved);
 }
 
 void ScriptWindowTest::saveAsTakesNameFromDialog()
@@ -217,7 +236,7 @@ void ScriptWindowTest::failedSaveChangesNothing()
     const QString path = dir_->filePath(QStringLiteral("sub/a.sql"));
     writeFile(path, "SELECT 1");
     std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(path));
-    w->Editor()->appendPlainText(QStringLiteral("GO"));
+    w->Editor()->append(QStringLiteral("\nGO"));
     QVERIFY(QDir(dir_->filePath(QStringLiteral("sub"))).removeRecursively());
     try {
         w->SaveScript();
@@ -263,7 +282,7 @@ void ScriptWindowTest::closeQuery()
     writeFile(file("named.sql"), "SELECT 1");
     std::unique_ptr<TChildScript> w(untitled ? TChildScript::NewScriptWindow(file("named.sql"))
                                              : TChildScript::OpenScriptWindow(file("named.sql")));
-    w->Editor()->appendPlainText(QStringLiteral("GO"));
+    w->Editor()->append(QStringLiteral("\nGO"));
     ModalAnswerer answers;
     if (button) answers.buttons.push_back(button);
     if (!saveAs.isEmpty()) answers.files.push_back(file(saveAs));
@@ -289,7 +308,7 @@ void ScriptWindowTest::closeQueryKeepsWindowWhenSaveFails()
     const QString path = dir_->filePath(QStringLiteral("sub/a.sql"));
     writeFile(path, "x");
     std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(path));
-    w->Editor()->appendPlainText(QStringLiteral("y"));
+    w->Editor()->append(QStringLiteral("\ny"));
     QVERIFY(QDir(dir_->filePath(QStringLiteral("sub"))).removeRecursively());
     ModalAnswerer answers;
     answers.buttons.push_back(1);
@@ -305,7 +324,7 @@ void ScriptWindowTest::closeBoxAsksAndStaysOnCancel()
     TChildScript* window = TChildScript::OpenScriptWindow(file("a.sql"));
     QPointer<TChildScript> alive(window);
     window->show();
-    window->Editor()->appendPlainText(QStringLiteral("y"));
+    window->Editor()->append(QStringLiteral("\ny"));
     {
         ModalAnswerer answers;
         answers.buttons.push_back(3);
@@ -335,23 +354,23 @@ void ScriptWindowTest::keys()
         QTest::keyClick(e, key, Qt::ControlModifier);
     QTest::keyClick(e, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(w->isVisible());
-    QCOMPARE(e->toPlainText(), QStringLiteral("ab\t"));
+    QCOMPARE(e->text(), QStringLiteral("ab\t"));
 
     // Copy and paste still work.
     e->selectAll();
     QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\t"));
-    e->moveCursor(QTextCursor::End);
+    e->SetCaret(w->Editor()->CharCount());
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(e->toPlainText(), QStringLiteral("ab\tab\t"));
+    QCOMPARE(e->text(), QStringLiteral("ab\tab\t"));
 
     // Insert switches to overwriting.
-    e->moveCursor(QTextCursor::Start);
+    e->SetCaret(0);
     QTest::keyClick(e, Qt::Key_Insert);
     w->UpdateStatus();
     QCOMPARE(w->StatusText(1), QStringLiteral("OVR"));
     QTest::keyClicks(e, QStringLiteral("X"));
-    QCOMPARE(e->toPlainText(), QStringLiteral("Xb\tab\t"));
+    QCOMPARE(e->text(), QStringLiteral("Xb\tab\t"));
     QTest::keyClick(e, Qt::Key_Insert);
     w->UpdateStatus();
     QCOMPARE(w->StatusText(1), QStringLiteral("INS"));
@@ -388,8 +407,8 @@ void ScriptWindowTest::keysTheMainWindowAlsoUses()
 void ScriptWindowTest::statusPanels()
 {
     std::unique_ptr<TChildScript> w(new TChildScript);
-    w->Editor()->setPlainText(QStringLiteral("line one\nline two\nline three"));
-    w->Editor()->moveCursor(QTextCursor::Start);
+    w->Editor()->SetScriptText(QStringLiteral("line one\nline two\nline three"));
+    w->Editor()->SetCaret(0);
     w->UpdateStatus();
     QCOMPARE(w->StatusText(0), QStringLiteral("Ln 1 - Col 1"));
     w->GoToPosition(2, 4);
@@ -402,6 +421,31 @@ void ScriptWindowTest::statusPanels()
     // Offscreen, the display server tells no lock state.
     QCOMPARE(w->StatusText(2), QString());
     QCOMPARE(w->StatusText(3), QString());
+    // The caret field holds seven-digit line numbers.
+    auto* caretPanel = w->StatusBar()->findChild<QLabel*>(QStringLiteral("pPanel0"));
+    QVERIFY(caretPanel->contentsRect().width() >=
+            caretPanel->fontMetrics().horizontalAdvance(QStringLiteral("Ln 9999999 - Col 999")));
+}
+
+void ScriptWindowTest::largeScriptSaysWhatItLeavesOut()
+{
+    // Above the wrapping limit long lines stay unwrapped, and the status bar says so; the text
+    // and its saving are whole all the same.
+    QByteArray big;
+    while (big.size() <= TScriptEditor::kWrapLimit) big += "INSERT INTO [t] VALUES (N'x')\r\nGO\r\n";
+    writeFile(file("big.sql"), big);
+    std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(file("big.sql")));
+    QVERIFY(!w->Editor()->WrapOn());
+    QVERIFY(w->Editor()->ColoursOn());
+    QCOMPARE(w->StatusText(5), QStringLiteral("Large script: no wrapping"));
+    QVERIFY(!w->IsModified());
+    QVERIFY(w->SaveScript());
+    QCOMPARE(readFile(file("big.sql")), big);
+
+    writeFile(file("small.sql"), "GO\r\n");
+    std::unique_ptr<TChildScript> small(TChildScript::OpenScriptWindow(file("small.sql")));
+    QVERIFY(small->Editor()->WrapOn());
+    QCOMPARE(small->StatusText(5), QString());
 }
 
 void ScriptWindowTest::statusTimerRestsWhenNothingChanges()
@@ -421,33 +465,47 @@ void ScriptWindowTest::statusTimerRestsWhenNothingChanges()
     QCOMPARE(w->StatusText(0), QStringLiteral("Ln 1 - Col 1"));
 }
 
-void ScriptWindowTest::displayLinesOfWrappedText()
+void ScriptWindowTest::fileLinesOfWrappedText()
 {
+    // A narrow window wraps every long line over several screen lines; Ln/Col and Go To still
+    // count the lines of the file, so a server's error line is found.
     std::unique_ptr<TChildScript> w(new TChildScript);
     w->resize(260, 200);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QString longLine;
     for (int i = 0; i < 30; ++i) longLine += QStringLiteral("word%1 ").arg(i);
-    w->Editor()->setPlainText(longLine + QStringLiteral("\nshort"));
+    QString script;
+    for (int i = 1; i <= 400; ++i) script += QStringLiteral("-- line %1 ").arg(i) + longLine + u'\n';
+    w->Editor()->SetScriptText(script + QStringLiteral("short"));
     QApplication::processEvents();
-    const QTextBlock first = w->Editor()->document()->firstBlock();
-    const int wrapped = first.layout()->lineCount();
-    QVERIFY(wrapped > 2);
+    QVERIFY(w->Editor()->SendScintilla(QsciScintilla::SCI_WRAPCOUNT, 0UL) > 2);
 
-    // The second block starts after the wrapped lines of the first.
-    w->GoToPosition(wrapped, 3);
-    QCOMPARE(caret(*w), std::make_pair(wrapped, 3));
-    QCOMPARE(w->Editor()->textCursor().position(), first.length() + 3);
-
-    // A display line inside the wrapped block, and a column past its end stays on that line.
-    w->GoToPosition(1, 2);
-    QCOMPARE(caret(*w), std::make_pair(1, 2));
-    QCOMPARE(w->Editor()->textCursor().position(), first.layout()->lineAt(1).textStart() + 2);
-    w->GoToPosition(1, 500);
-    QCOMPARE(caret(*w).first, 1);
-    w->UpdateStatus();
-    QCOMPARE(w->StatusText(0).left(5), QStringLiteral("Ln 2 "));
+    struct Case {
+        int line, column;         // as Go To is given them, from 0
+        int wantLine, wantColumn; // where the caret lands
+    };
+    const Case cases[] = {
+        {385, 3, 385, 3},    // "Go To 386" lands on file line 386
+        {400, 2, 400, 2},    // the last line, after 400 wrapped ones
+        {1, 500, 1, int(QStringLiteral("-- line 2 ").size() + longLine.size())},  // column past the end
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        w->GoToPosition(c.line, c.column);
+        QApplication::processEvents();
+        QCOMPARE(caret(*w), std::make_pair(c.wantLine, c.wantColumn));
+        const QString lineText = w->Editor()->text(c.wantLine);
+        QCOMPARE(w->Editor()->SelectionStart(),
+                 w->Editor()->CharFromPosition(w->Editor()->positionFromLineIndex(c.wantLine, 0)) + c.wantColumn);
+        QVERIFY(c.wantLine == 400 || lineText.startsWith(QStringLiteral("-- line %1 ").arg(c.wantLine + 1)));
+        // The line is on screen.
+        const long first = w->Editor()->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE,
+                                                     w->Editor()->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+        QVERIFY(first <= c.wantLine);
+        w->UpdateStatus();
+        QCOMPARE(w->StatusText(0), QStringLiteral("Ln %1 - Col %2").arg(c.wantLine + 1).arg(c.wantColumn + 1));
+    }
 }
 
 void ScriptWindowTest::goToClamps_data()
@@ -470,30 +528,30 @@ void ScriptWindowTest::goToClamps()
     QFETCH(int, column);
     QFETCH(int, position);
     TChildScript w;
-    w.Editor()->setPlainText(QStringLiteral("abc\nde\n\nxyz\n"));
+    w.Editor()->SetScriptText(QStringLiteral("abc\nde\n\nxyz\n"));
     select(w.Editor(), 1, 2);
     w.GoToPosition(line, column);
-    QCOMPARE(w.Editor()->textCursor().position(), position);
-    QVERIFY(!w.Editor()->textCursor().hasSelection());
+    QCOMPARE(w.Editor()->SelectionStart(), position);
+    QVERIFY(!w.Editor()->HasSelection());
 }
 
 void ScriptWindowTest::findContinuesAfterSelection()
 {
     TChildScript w;
-    w.Editor()->setPlainText(QStringLiteral("GO\nselect 1\nGO\nselect 2\nGO"));
+    w.Editor()->SetScriptText(QStringLiteral("GO\nselect 1\nGO\nselect 2\nGO"));
     select(w.Editor(), 12, 0);  // the caret on "select 2", no selection
     // Entire scope with nothing selected starts at the top, before the caret.
     QVERIFY(w.FindText(QStringLiteral("go"), false, true, false));
-    QCOMPARE(w.Editor()->textCursor().selectionStart(), 0);
+    QCOMPARE(w.Editor()->SelectionStart(), 0);
     // A found occurrence stays selected: the next search continues after it, whatever the origin.
     QVERIFY(w.FindText(QStringLiteral("go"), false, true, false));
-    QCOMPARE(w.Editor()->textCursor().selectionStart(), 12);
+    QCOMPARE(w.Editor()->SelectionStart(), 12);
     QVERIFY(w.FindText(QStringLiteral("go"), false, true, true));
-    QCOMPARE(w.Editor()->textCursor().selectionStart(), 24);
-    QCOMPARE(w.Editor()->textCursor().selectedText(), QStringLiteral("GO"));
+    QCOMPARE(w.Editor()->SelectionStart(), 24);
+    QCOMPARE(w.Editor()->SelectedText(), QStringLiteral("GO"));
     // No wrap-around; the selection stays where it was.
     QVERIFY(!w.FindText(QStringLiteral("go"), false, true, false));
-    QCOMPARE(w.Editor()->textCursor().selectionStart(), 24);
+    QCOMPARE(w.Editor()->SelectionStart(), 24);
     // Case and whole words.
     select(w.Editor(), 0, 0);
     QVERIFY(!w.FindText(QStringLiteral("go"), true, false, false));
@@ -509,34 +567,36 @@ void ScriptWindowTest::replaceAllAsksInTurn()
     answers.buttons = {1, 2, 4};  // Yes, No, All
     try {
         host_->ReplaceAllInScript(QStringLiteral("t"), QStringLiteral("tt"), false, false, false);
-        QFAIL("the walk ends with the not-found report");
+        QFAIL("the walk ends with a report");
     } catch (const EQMException& e) {
-        QCOMPARE(e.Message, QStringLiteral("Search string 't' not found."));
+        // It says what was done, not that nothing was found.
+        QCOMPARE(e.Message, QStringLiteral("Replaced 4 occurrences of 't'."));
         QCOMPARE(int(e.Severity), int(EQMException::Information));
     }
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("tt t tt tt tt"));
+    QCOMPARE(w->ReplacedCount(), 4);
+    QCOMPARE(w->Editor()->text(), QStringLiteral("tt t tt tt tt"));
     QCOMPARE(answers.questions, QStringList(3, QStringLiteral("Replace this occurrence of 't'?")));
     QVERIFY(w->IsModified());
     // The replacements after All are one undo step.
     w->Editor()->undo();
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("tt t t t t"));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("tt t t t t"));
 }
 
 void ScriptWindowTest::replaceAllCancelledShowsNoMore()
 {
     TChildScript w;
-    w.Editor()->setPlainText(QStringLiteral("a a a a"));
+    w.Editor()->SetScriptText(QStringLiteral("a a a a"));
     ModalAnswerer answers;
     answers.buttons = {1, 1, 3};
     QVERIFY(w.ReplaceAll(QStringLiteral("a"), QStringLiteral("b"), false, false, false));
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("b b a a"));
+    QCOMPARE(w.Editor()->text(), QStringLiteral("b b a a"));
 
     // Replace once: No keeps the text and leaves the occurrence selected.
     answers.buttons = {2};
     select(w.Editor(), 0, 0);
     QVERIFY(w.ReplaceOnce(QStringLiteral("a"), QStringLiteral("z"), false, false, true));
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("b b a a"));
-    QCOMPARE(w.Editor()->textCursor().selectionStart(), 4);
+    QCOMPARE(w.Editor()->text(), QStringLiteral("b b a a"));
+    QCOMPARE(w.Editor()->SelectionStart(), 4);
     QCOMPARE(answers.questions.size(), 4);
 }
 
@@ -546,50 +606,50 @@ void ScriptWindowTest::transformsKeepSelection()
     std::unique_ptr<TChildScript> w(TChildScript::OpenScriptWindow(file("t.sql")));
     select(w->Editor(), 9, 11);
     w->ToUpperCase();
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("select * FROM ORDERS"));
-    QCOMPARE(w->Editor()->textCursor().selectionStart(), 9);
-    QCOMPARE(w->Editor()->textCursor().selectedText(), QStringLiteral("FROM ORDERS"));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("select * FROM ORDERS"));
+    QCOMPARE(w->Editor()->SelectionStart(), 9);
+    QCOMPARE(w->Editor()->SelectedText(), QStringLiteral("FROM ORDERS"));
     QVERIFY(w->IsModified());
 
     // Without a selection the whole script; an unchanged text still counts as a change.
     w->SaveScript();
-    w->Editor()->moveCursor(QTextCursor::Start);
+    w->Editor()->SetCaret(0);
     w->ToggleCase();
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("SELECT * from orders"));
-    QVERIFY(!w->Editor()->textCursor().hasSelection());
+    QCOMPARE(w->Editor()->text(), QStringLiteral("SELECT * from orders"));
+    QVERIFY(!w->Editor()->HasSelection());
     w->SaveScript();
     w->ToUpperCase();
     w->ToUpperCase();
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("SELECT * FROM ORDERS"));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("SELECT * FROM ORDERS"));
     QVERIFY(w->IsModified());
     select(w->Editor(), 0, 20);
     w->ToTitleCase();
-    QCOMPARE(w->Editor()->toPlainText(), QStringLiteral("Select * From Orders"));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("Select * From Orders"));
     w->ToLowerCase();
-    QCOMPARE(w->Editor()->textCursor().selectedText(), QStringLiteral("select * from orders"));
+    QCOMPARE(w->Editor()->SelectedText(), QStringLiteral("select * from orders"));
 }
 
 void ScriptWindowTest::insertTextSelectsIt()
 {
     TChildScript w;
-    w.Editor()->setPlainText(QStringLiteral("-- at XX"));
+    w.Editor()->SetScriptText(QStringLiteral("-- at XX"));
     select(w.Editor(), 6, 2);
     w.InsertText(QStringLiteral("05/03/2002"));
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("-- at 05/03/2002"));
-    QCOMPARE(w.Editor()->textCursor().selectionStart(), 6);
-    QCOMPARE(w.Editor()->textCursor().selectedText(), QStringLiteral("05/03/2002"));
+    QCOMPARE(w.Editor()->text(), QStringLiteral("-- at 05/03/2002"));
+    QCOMPARE(w.Editor()->SelectionStart(), 6);
+    QCOMPARE(w.Editor()->SelectedText(), QStringLiteral("05/03/2002"));
 }
 
 void ScriptWindowTest::insertFile()
 {
     writeFile(file("part.sql"), "a\nb");
     TChildScript w;
-    w.Editor()->setPlainText(QStringLiteral("[]"));
+    w.Editor()->SetScriptText(QStringLiteral("[]"));
     select(w.Editor(), 1, 0);
     w.InsertFileContents(file("part.sql"));
     // Every line ends with a break, the last one too; the caret ends after the insertion.
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("[a\nb\n]"));
-    QCOMPARE(w.Editor()->textCursor().position(), 5);
+    QCOMPARE(w.Editor()->text(), QStringLiteral("[a\nb\n]"));
+    QCOMPARE(w.Editor()->SelectionStart(), 5);
 
     try {
         w.InsertFileContents(file("missing.sql"));
@@ -598,7 +658,7 @@ void ScriptWindowTest::insertFile()
         QCOMPARE(e.Message, QStringLiteral("Unable to insert file '%1'.").arg(file("missing.sql")));
         QVERIFY(!e.Details.isEmpty());
     }
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("[a\nb\n]"));
+    QCOMPARE(w.Editor()->text(), QStringLiteral("[a\nb\n]"));
 
     // Through the dialog, cancelled and then confirmed.
     {
@@ -606,12 +666,12 @@ void ScriptWindowTest::insertFile()
         w.InsertFile();
         QCOMPARE(cancel.fileDialogTitles, QStringList{QStringLiteral("Insert File...")});
     }
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("[a\nb\n]"));
+    QCOMPARE(w.Editor()->text(), QStringLiteral("[a\nb\n]"));
     ModalAnswerer answers;
     answers.files.push_back(file("part.sql"));
-    w.Editor()->moveCursor(QTextCursor::End);
+    w.Editor()->SetCaret(w.Editor()->CharCount());
     w.InsertFile();
-    QCOMPARE(w.Editor()->toPlainText(), QStringLiteral("[a\nb\n]a\nb\n"));
+    QCOMPARE(w.Editor()->text(), QStringLiteral("[a\nb\n]a\nb\n"));
 }
 
 void ScriptWindowTest::clickOnCaretPanelRunsGoTo()
@@ -680,8 +740,26 @@ void ScriptWindowTest::editQuestions()
     QVERIFY(!w->CanCutCopy());
     w->Editor()->selectAll();
     QVERIFY(w->CanCutCopy());
-    w->Editor()->clearFocus();
-    QVERIFY(!w->CanCutCopy() && !w->CanPaste() && !w->CanDelete() && !w->CanUndo());
+    // Opening the Edit menu from the keyboard gives the focus to the menu bar: the answers come
+    // from the editor's state all the same, and the commands still act on it.
+    QLineEdit elsewhere(w.get());
+    elsewhere.show();
+    elsewhere.setFocus();
+    QTRY_VERIFY(elsewhere.hasFocus());
+    QVERIFY(w->CanCutCopy() && w->CanPaste() && w->CanDelete() && w->CanSelectAll() && w->CanUndo());
+    QVERIFY(w->RunEditCommand(QStringLiteral("actEditCopy")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
+    QVERIFY(w->RunEditCommand(QStringLiteral("actEditDelete")));
+    QCOMPARE(w->Editor()->text(), QString());
+    QVERIFY(w->RunEditCommand(QStringLiteral("actEditUndo")));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("ab"));
+    w->Editor()->SetCaret(1);
+    QVERIFY(w->RunEditCommand(QStringLiteral("actEditPaste")));
+    QCOMPARE(w->Editor()->text(), QStringLiteral("aabb"));
+    QVERIFY(w->RunEditCommand(QStringLiteral("actEditSelectAll")));
+    QVERIFY(w->RunEditCommand(QStringLiteral("actEditCut")));
+    QCOMPARE(w->Editor()->text(), QString());
+    QVERIFY(!w->RunEditCommand(QStringLiteral("actEditFind")));
 }
 
 void ScriptWindowTest::popupMenuLists()

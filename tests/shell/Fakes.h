@@ -48,7 +48,7 @@ public:
     QString FilePath() const override { return path_; }
     bool IsModified() const override { return modified; }
     void ApplyOptions() override { ++applied; }
-    bool CloseQuery() override { return allowClose; }
+    bool CloseQuery() override { return onCloseQuery ? onCloseQuery() : allowClose; }
     bool CanUndo() const override { return edit->hasFocus() && edit->isUndoAvailable(); }
     bool CanCutCopy() const override { return edit->hasFocus() && edit->hasSelectedText(); }
     bool CanPaste() const override { return edit->hasFocus() || combo->hasFocus(); }
@@ -96,6 +96,7 @@ public:
     int page = 0;
     bool modified = false;
     bool allowClose = true;
+    std::function<bool()> onCloseQuery;  // in place of allowClose when set
     int applied = 0, saves = 0, updates = 0, adds = 0;
     QString saveAsPath;
 

@@ -219,7 +219,7 @@ private slots:
             {"actFileSaveAs", "Save &As...", "F12", "Save current command file with a different name"},
             {"actScriptAdd", "&Add...", "Ins", "Add objects"},
             {"actScriptRemoveAll", "Remove A&ll", "Ctrl+Shift+D", "Remove all objects"},
-            {"actScriptSaveAs", "Save S&cript As...", "Ctrl+Alt+F12", "Save current script file with a different name"},
+            {"actScriptSaveAs", "Save S&cript As...", "Ctrl+Shift+S; Ctrl+Alt+F12", "Save current script file with a different name"},
             {"actViewAdvanced", "&Advanced Options", "Alt+0", "Show advanced options for the current command file"},
             {"actHelpContents", "Quillomere Tavilor &Help", "F1", "Quillomere Tavilor help contents"},
             {"actFileRecentScripts", "Recen&t Scripts", "", "Recent scripts"},
@@ -229,7 +229,8 @@ private slots:
             QAction* a = act(c.name);
             QVERIFY2(a, c.name);
             QCOMPARE(a->text(), QString::fromUtf8(c.text));
-            QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(c.keys)));
+            // The first key is the one the menu shows.
+            QCOMPARE(a->shortcuts(), *c.keys ? QKeySequence::listFromString(QString::fromLatin1(c.keys)) : QList<QKeySequence>());
             QCOMPARE(a->statusTip(), QString::fromUtf8(c.hint));
         }
         QCOMPARE(main_->windowTitle(), QStringLiteral("Quillomere Tavilor"));
@@ -411,7 +412,7 @@ private slots:
         auto* windows = act("actWindowWindows")->menu();
         emit windows->aboutToShow();
         QCOMPARE(windows->actions().size(), 1);
-        QCOMPARE(windows->actions()[0]->text(), QStringLiteral("A&&&&B.qvx"));
+        QCOMPARE(windows->actions()[0]->text(), QStringLiteral("A&&&&B.qvx  (command file)"));
     }
 
     void savingAddsToTheRecentListOnlyOnSuccess()
@@ -636,7 +637,7 @@ private slots:
         VELKOptions().SaveWindow = false;
         TVELKMain& m = makeMain();
         QCOMPARE(m.toolBarArea(m.ScriptToolbar()), Qt::TopToolBarArea);
-        QCOMPARE(m.size(), QSize(TVELKMain::kInitialWidth, TVELKMain::kInitialHeight));
+        QCOMPARE(m.size(), TVELKMain::InitialBounds().size());
     }
 
     void windowStateIsKept_data()
@@ -661,14 +662,144 @@ private slots:
         QCOMPARE(RegReadInteger(QMApp().RegistryRoot, TRecentList::StorageKey(), QStringLiteral("WindowState"), -1), stored);
         TVELKMain& m = makeMain();
         QCOMPARE(m.windowState(), Qt::WindowStates(state));
-        QCOMPARE(m.normalGeometry().size(), QSize(TVELKMain::kInitialWidth, TVELKMain::kInitialHeight));
+        QCOMPARE(m.normalGeometry().size(), TVELKMain::InitialBounds().size());
     }
 
     void initialBoundsWithoutStoredPlacement()
     {
+        // Two thirds of the free area, centred; never below the smallest size unless the screen
+        // is smaller still.
+        const struct {
+            QRect available, bounds;
+        } cases[] = {
+            {{0, 0, 1600, 1000}, {267, 167, 1066, 666}},
+            {{0, 30, 1920, 1050}, {320, 205, 1280, 700}},
+            {{1920, 0, 2560, 1440}, {2347, 240, 1706, 960}},
+            {{0, 0, 800, 600}, {85, 78, 629, 443}},
+            {{0, 0, 600, 400}, {0, 0, 600, 400}},
+            {{}, {TVELKMain::kInitialLeft, TVELKMain::kInitialTop, TVELKMain::kInitialWidth, TVELKMain::kInitialHeight}},
+        };
+        for (const auto& c : cases) QCOMPARE(TVELKMain::InitialBounds(c.available), c.bounds);
+
         TVELKMain& m = makeMain();
-        QCOMPARE(m.size(), QSize(TVELKMain::kInitialWidth, TVELKMain::kInitialHeight));
-        QCOMPARE(m.pos(), QPoint(TVELKMain::kInitialLeft, TVELKMain::kInitialTop));
+        QCOMPARE(QRect(m.pos(), m.size()), TVELKMain::InitialBounds());
+    }
+
+    void newChildFollowsTheActiveChildsState_data()
+    {
+        QTest::addColumn<bool>("activeMaximized");
+        QTest::newRow("active maximized") << true;
+        QTest::newRow("active normal") << false;
+    }
+    void newChildFollowsTheActiveChildsState()
+    {
+        // A window opened while the active one is maximized opens maximized and framed over the
+        // whole area; the one before keeps its state.
+        QFETCH(bool, activeMaximized);
+        TVELKMain& m = makeMain();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QMdiSubWindow* first = m.AddChild(new test::FakeCommandFile(QStringLiteral("/x/a.qvx")));
+        if (activeMaximized) first->showMaximized();
+        const QRect firstBounds = first->geometry();
+        QMdiSubWindow* second = m.AddChild(new test::FakeScript(QStringLiteral("/x/s.sql")));
+        QCoreApplication::processEvents();
+        QCOMPARE(m.MdiArea()->activeSubWindow(), second);
+        QCOMPARE(second->isMaximized(), activeMaximized);
+        QVERIFY(second->isVisible());
+        if (activeMaximized) {
+            QCOMPARE(second->geometry(), m.MdiArea()->viewport()->rect());
+            // Back to the first: it is still maximized.
+            m.MdiArea()->setActiveSubWindow(first);
+            QVERIFY(first->isMaximized());
+            QCOMPARE(first->geometry(), m.MdiArea()->viewport()->rect());
+        } else {
+            QCOMPARE(first->geometry(), firstBounds);
+            QVERIFY(second->geometry().height() > second->widget()->minimumSizeHint().height());
+        }
+    }
+
+    void exitBringsEachChangedWindowForwardAndTheMenuNamesKinds()
+    {
+        TVELKMain& m = makeMain();
+        m.show();
+        auto* a = new test::FakeCommandFile(QStringLiteral("Untitled"));
+        auto* b = new test::FakeCommandFile(QStringLiteral("/x/b&c.qvx"));
+        auto* s = new test::FakeScript(QStringLiteral("Untitled"));
+        m.AddChild(a);
+        m.AddChild(b);
+        m.AddChild(s);
+        a->modified = true;
+        b->modified = true;
+        QStringList frontWhenAsked;
+        for (test::FakeCommandFile* c : {a, b})
+            c->onCloseQuery = [&m, &frontWhenAsked, c, a] {
+                frontWhenAsked << (m.ActiveChild() == c ? c->FilePath() : QStringLiteral("behind"));
+                return c == a;  // b refuses, so the window stays
+            };
+        QVERIFY(!m.close());
+        QCOMPARE(frontWhenAsked, (QStringList{QStringLiteral("Untitled"), QStringLiteral("/x/b&c.qvx")}));
+
+        QMenu* windows = act("actWindowWindows")->menu();
+        QVERIFY(windows);
+        emit windows->aboutToShow();
+        QStringList captions;
+        for (QAction* entry : windows->actions()) captions << entry->text();
+        QCOMPARE(captions, (QStringList{QStringLiteral("Untitled  (command file)"), QStringLiteral("b&&c.qvx  (command file)"),
+                                        QStringLiteral("Untitled  (script)")}));
+    }
+
+    void sqlServerToolsAreOfferedOnlyWhenSomethingStandsInForThem()
+    {
+        ShellHooks().DescribeSqlServerTool = [](const QString& name, QString& hint) {
+            const bool query = name == QLatin1String("actToolsQueryAnalyzer");
+            hint = query ? QStringLiteral("Open a terminal with sqlcmd") : QStringLiteral("Not available: ") + name;
+            return query;
+        };
+        makeMain();
+        main_->UpdateActions();
+        QVERIFY(act("actToolsQueryAnalyzer")->isEnabled());
+        QCOMPARE(act("actToolsQueryAnalyzer")->statusTip(), QStringLiteral("Open a terminal with sqlcmd"));
+        QVERIFY(!act("actToolsProfiler")->isEnabled());
+        QCOMPARE(act("actToolsProfiler")->statusTip(), QStringLiteral("Not available: actToolsProfiler"));
+        QVERIFY(act("actToolsProfiler")->toolTip().endsWith(QStringLiteral("Not available: actToolsProfiler")));
+    }
+
+    void tabbedWindowsAreAKeptOptionOffByDefault()
+    {
+        {
+            TVELKMain& m = makeMain();
+            QVERIFY(!m.TabbedWindows());
+            QCOMPARE(m.MdiArea()->viewMode(), QMdiArea::SubWindowView);
+            QVERIFY(!act("actWindowTabbed")->isChecked());
+            m.AddChild(new test::FakeCommandFile(QStringLiteral("/x/a.qvx")));
+            trigger("actWindowTabbed");
+            QCOMPARE(m.MdiArea()->viewMode(), QMdiArea::TabbedView);
+            m.UpdateActions();
+            // Tabs are not arranged as windows are.
+            QVERIFY(!act("actWindowCascade")->isEnabled());
+            QVERIFY(!act("actWindowMinimizeAll")->isEnabled());
+            QVERIFY(act("actWindowCloseAll")->isEnabled());
+            main_.reset();
+        }
+        TVELKMain& m = makeMain();
+        QVERIFY(m.TabbedWindows());
+        QVERIFY(act("actWindowTabbed")->isChecked());
+        trigger("actWindowTabbed");
+        QCOMPARE(m.MdiArea()->viewMode(), QMdiArea::SubWindowView);
+        QVERIFY(!RegReadBool(QMApp().RegistryRoot, TVELKOptions::RegistryKey(), QStringLiteral("TabbedWindows"), true));
+    }
+
+    void aMenusHintGoesWhenTheMenuCloses()
+    {
+        TVELKMain& m = makeMain();
+        for (const char* name : {"actFile", "actFileRecentFiles", "actWindowWindows", "actTools"}) {
+            m.statusBar()->showMessage(QStringLiteral("Save current command file"));
+            QMenu* menu = act(name)->menu();
+            QVERIFY2(menu, name);
+            emit menu->aboutToHide();
+            QVERIFY2(m.statusBar()->currentMessage().isEmpty(), name);
+        }
     }
 
     void docksContextMenuListsTheThreeToolbars()

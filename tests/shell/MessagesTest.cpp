@@ -297,6 +297,16 @@ private slots:
         TQMMapi::SetOpener([](const QString&) { return false; });
         QCOMPARE(mail.Send(), 1);
         QCOMPARE(aborted, 1);
+        // Help > Send Email says so, instead of nothing at all.
+        bool raised = false;
+        try {
+            SendSupportEmail();
+        } catch (const EQMException& e) {
+            raised = true;
+            QCOMPARE(e.Message, QStringLiteral("Unable to send mail to support."));
+            QCOMPARE(e.Details, QStringLiteral("The desktop could not open a new mail message."));
+        }
+        QVERIFY(raised);
         TQMMapi::SetOpener(nullptr);
     }
 };

@@ -4,12 +4,14 @@
 #include "app/shell/TSpinField.h"
 #include "app/shell/core/TVELKOptions.h"
 #include "app/support/QMApplication.h"
+#include "app/support/QMEditorFont.h"
 #include "app/support/QMRegistry.h"
 #include "tests/shell/Fakes.h"
 #include "tests/shell/TempStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -224,13 +226,36 @@ private slots:
         TVELKOptions o = valid();
         o.EditorFontName = QStringLiteral("Courier New");
         TOptionsDlg dlg(o);
-        const QString shown = QFontInfo(QFont(o.EditorFontName)).family();
+        // The face the editor draws with, which a lookup of the bare name need not give.
+        const QString shown = EditorFont(o.EditorFontName, o.EditorFontSize).family();
         if (TOptionsDlg::EditorFonts().contains(o.EditorFontName, Qt::CaseInsensitive))
             QCOMPARE(dlg.cbFontName->currentText().toLower(), o.EditorFontName.toLower());
         else if (TOptionsDlg::EditorFonts().contains(shown))
             QCOMPARE(dlg.cbFontName->currentText(), shown);
         else
             QCOMPARE(dlg.cbFontName->currentIndex(), -1);
+    }
+
+    void theListShowsTheEditorsFaceAndOkWithoutAChangeKeepsTheName()
+    {
+        // A name that is not installed: the editor falls back to a fixed-pitch face, and the list
+        // names that face, not the one a plain lookup of the name would give.
+        TVELKOptions o = valid();
+        o.EditorFontName = QStringLiteral("No Such Typewriter Face");
+        o.EditorFontSize = 10;
+        const QString used = EditorFont(o.EditorFontName, o.EditorFontSize).family();
+        QVERIFY(QFontInfo(EditorFont(o.EditorFontName, o.EditorFontSize)).fixedPitch());
+        if (!TOptionsDlg::EditorFonts().contains(used)) QSKIP("the fallback face is not in the list");
+        TOptionsDlg dlg(o);
+        QCOMPARE(dlg.cbFontName->currentText(), used);
+        dlg.Store();
+        QCOMPARE(o.EditorFontName, QStringLiteral("No Such Typewriter Face"));
+        QCOMPARE(o.EditorFontSize, 10);
+        // A face chosen in the list is stored by its name.
+        const int other = dlg.cbFontName->currentIndex() == 0 ? 1 : 0;
+        dlg.cbFontName->setCurrentIndex(other);
+        dlg.Store();
+        QCOMPARE(o.EditorFontName, dlg.cbFontName->itemText(other));
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <Qsci/qsciscintilla.h>
 #include <QTest>
 
 using namespace tavil;
@@ -53,9 +54,9 @@ private slots:
         QVERIFY(script);
         QCOMPARE(script->FilePath(), QStringLiteral("Untitled"));
         QVERIFY(script->IsModified());
-        auto* editor = script->Widget()->findChild<QPlainTextEdit*>();
+        auto* editor = script->Widget()->findChild<QsciScintilla*>();
         QVERIFY(editor);
-        QVERIFY(editor->toPlainText().contains(QStringLiteral("CREATE TABLE")));
+        QVERIFY(editor->text().contains(QStringLiteral("CREATE TABLE")));
 
         // The untitled script asks to be saved; No closes it, and the command file follows.
         test::ModalAnswerer answer(2);

@@ -22,6 +22,8 @@ model::Database tables(int n, const std::vector<std::pair<int, int>>& fks) {
         fk.referencedTableId = to;
         fk.referencedOwner = "dbo";
         fk.referencedTable = "T" + std::to_string(to);
+        fk.columns = {"Id"};
+        fk.referencedColumns = {"Id"};
         db.tables[static_cast<std::size_t>(from - 1)].foreignKeys.push_back(fk);
     }
     return db;

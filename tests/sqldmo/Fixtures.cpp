@@ -137,12 +137,12 @@ Server everyField() {
     twice.scale = 2;
     account.columns = {id, code, balance, guid, twice};
     account.primaryKey = KeyConstraint{"PK_Account", true, true, 90, "PRIMARY", {{"AccountId", false}},
-                                       {prop("Kind", Value::ofText(SqlType::VarChar, "surrogate"))}};
+                                       {prop("Kind", Value::ofText(SqlType::VarChar, "surrogate"))}, {}};
     account.uniqueConstraints = {KeyConstraint{"UQ_Account_Code", false, false, 70, "SECONDARY",
-                                               {{"Code", true}, {"RowGuid", false}}, {}}};
+                                               {{"Code", true}, {"RowGuid", false}}, {}, {}}};
     account.indexes = {Index{"IX_Account_Balance", false, true, true, true, true, 80, "INDEXES",
                              {{"Balance", true}, {"Code", false}},
-                             {prop("Purpose", Value::ofText(SqlType::VarChar, "reports"))}}};
+                             {prop("Purpose", Value::ofText(SqlType::VarChar, "reports"))}, {}}};
     account.checks = {CheckConstraint{"CK_Account_Code", "(len([Code]) > 2)", "Code", true, true,
                                       {prop("Why", Value::ofText(SqlType::VarChar, "short codes"))}}};
     Trigger audit;
@@ -183,7 +183,7 @@ Server everyField() {
     v.settings = {false, true};
     v.encrypted = true;
     v.dependsOn = {100};
-    v.indexes = {Index{"IXV_Balances", true, true, false, false, false, 0, "", {{"Code", false}}, {}}};
+    v.indexes = {Index{"IXV_Balances", true, true, false, false, false, 0, "", {{"Code", false}}, {}, {}}};
     Trigger insteadOf;
     insteadOf.id = 103;
     insteadOf.owner = "dbo";
@@ -218,6 +218,19 @@ Server everyField() {
     db->users = {{"dbo", "archivist", true}, {"clerk", "OFFICE\\Clerks", false}, {"orphan", "", false}};
     db->roles = {{"clerks", false, false, {"clerk", "orphan"}}, {"reporting", true, false, {}},
                  {"db_owner", false, true, {"dbo"}}};
+    // What 2005 and later add: principal details, schemas, database and schema permissions.
+    db->users[1].principalType = "G";
+    db->users[1].defaultSchema = "books";
+    db->users[1].authenticationType = 3;
+    db->users[2].principalType = "C";
+    db->users[2].mappedTo = "Signing";
+    db->roles[0].owner = "clerk";
+    db->roles[1].defaultSchema = "books";
+    db->schemas = {{"books", "clerk", false, {{Permission::Action::Grant, "SELECT", "clerks", "", true},
+                                             {Permission::Action::Deny, "ALTER", "orphan", "", false}}},
+                   {"dbo", "dbo", true, {}}};
+    db->permissions = {{Permission::Action::Grant, "CREATE TABLE", "clerks", "", false}};
+    s.loginsComplete = false;
     s.databases.push_back(db);
 
     auto empty = std::make_shared<Database>();

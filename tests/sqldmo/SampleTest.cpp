@@ -165,13 +165,17 @@ TEST(Sample, RowsCoverEveryTypeWithNullsAndGaps) {
 }
 
 TEST(Sample, CommandFilesUseTheCommandFileFormat) {
-    for (const char* name : {"bookshop-all.qvx", "bookshop-schema.qvx", "bookshop-data.qvx", "bookshop-sql70.qvx"}) {
+    for (const char* name : {"bookshop-all.qvx", "bookshop-schema.qvx", "bookshop-data.qvx", "bookshop-sql70.qvx",
+                             "harbour-all.qvx", "harbour-data.qvx"}) {
         SCOPED_TRACE(name);
         const auto text = fixtures::readFile(kSamples + "/" + name);
         ASSERT_FALSE(text.empty());
+        const bool harbour = std::string_view(name).substr(0, 7) == "harbour";
         EXPECT_EQ(text.rfind("[Header]\r\nApplication=Quillomere Tavilor\r\nVersion=0.3.0 Build 52\r\n\r\n", 0), 0u);
-        EXPECT_NE(text.find("[Connection]\r\nServerName=file:bookshop.snapshot\r\nWindowsAuthentication=1\r\n"
-                            "Username=\r\nPassword=\r\nDatabaseName=Bookshop\r\n\r\n"),
+        EXPECT_NE(text.find(harbour ? "[Connection]\r\nServerName=file:harbour.snapshot\r\nWindowsAuthentication=1\r\n"
+                                      "Username=\r\nPassword=\r\nDatabaseName=Harbour\r\n\r\n"
+                                    : "[Connection]\r\nServerName=file:bookshop.snapshot\r\nWindowsAuthentication=1\r\n"
+                                      "Username=\r\nPassword=\r\nDatabaseName=Bookshop\r\n\r\n"),
                   std::string::npos);
         for (std::size_t i = 0; i < text.size(); ++i)
             if (text[i] == '\n') {

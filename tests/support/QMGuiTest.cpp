@@ -211,6 +211,40 @@ private slots:
         QCOMPARE(WebAddressUrl(address), url);
     }
 
+    void desktopOpenProblems_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QString>("problem");
+        const QStringList utils{"xdg-open", "xdg-email", "xdg-mime"};
+        QTest::newRow("no xdg-utils") << "http" << QStringList{"firefox"} << "firefox.desktop"
+                                      << "xdg-open is not installed (package xdg-utils).";
+        QTest::newRow("no xdg-email") << "mailto" << QStringList{"xdg-open"} << "" << "xdg-email is not installed (package xdg-utils).";
+        QTest::newRow("browser set up") << "http" << utils << "firefox-esr.desktop" << "";
+        QTest::newRow("browser the opener falls back on") << "https" << utils + QStringList{"lynx"} << "" << "";
+        QTest::newRow("no browser") << "http" << utils << ""
+                                    << "No web browser is set up on this system (xdg-mime finds none for http: links).";
+        QTest::newRow("mail program set up") << "mailto" << utils << "thunderbird.desktop" << "";
+        QTest::newRow("mail program found") << "mailto" << utils + QStringList{"evolution"} << "" << "";
+        QTest::newRow("a browser is no mail program")
+            << "mailto" << utils + QStringList{"firefox"} << ""
+            << "No mail program is set up on this system (xdg-mime finds none for mailto: links).";
+    }
+    void desktopOpenProblems()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QStringList, programs);
+        QFETCH(QString, handler);
+        QFETCH(QString, problem);
+        TDesktopProbe probe;
+        probe.FindProgram = [&programs](const QString& name) {
+            return programs.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+        };
+        probe.DefaultHandler = [&handler](const QString&) { return handler; };
+        QCOMPARE(DesktopOpenProblem(scheme, probe), problem);
+    }
+
     void webAddressesAndMailOpen()
     {
         OpenWebAddress(QString());

@@ -66,6 +66,14 @@ TEST_P(RoundTrip, CatalogueAndRowsReadBackEqual) {
     }
     EXPECT_EQ(sysdepends, std::atoi(GetParam().version) < 10);
     EXPECT_EQ(expressionDependencies, std::atoi(GetParam().version) >= 10);
+    // The views of what 2005 added are not asked of 2000; optimize_for_sequential_key only of 2019 on.
+    bool indexOptions = false, sequentialKey = false;
+    for (const auto& b : run.server->observed().batches) {
+        indexOptions = indexOptions || b.find("tavil:indexoptions") != std::string::npos;
+        sequentialKey = sequentialKey || b.find("tavil:sequentialkey") != std::string::npos;
+    }
+    EXPECT_EQ(indexOptions, std::atoi(GetParam().version) >= 9);
+    EXPECT_EQ(sequentialKey, std::atoi(GetParam().version) >= 15);
 
     for (const auto& t : sample.tables) {
         SCOPED_TRACE(t.owner + "." + t.name);
@@ -87,7 +95,9 @@ TEST_P(RoundTrip, CatalogueAndRowsReadBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RoundTrip,
                          ::testing::Values(Version{"8.00.2039", TdsVersion::V71}, Version{"9.00.5000.00", TdsVersion::V72},
-                                           Version{"10.50.1600.1", TdsVersion::V74}),
+                                           Version{"10.50.1600.1", TdsVersion::V74}, Version{"11.0.2100.60", TdsVersion::V74},
+                                           Version{"13.0.5026.0", TdsVersion::V74}, Version{"15.0.2000.5", TdsVersion::V74},
+                                           Version{"16.0.1000.6", TdsVersion::V74}),
                          [](const auto& p) { return "v" + std::to_string(std::atoi(p.param.version)); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "samples/bookshop/SampleBuilder.h"
+#include "sqldmo/script/Scripter.h"
 #include "sqldmo/snapshot/Snapshot.h"
 #include "tests/tds/Harness.h"
 #include "tests/tdsserver/ModelText.h"
@@ -31,11 +32,14 @@ void asALiveServerSaysIt(model::Database& db, int versionMajor) {
                 p.value.maxLength = static_cast<int>(p.value.text.size());
         }
     };
-    // Precision and scale belong to decimal and numeric only, a length to the character and
-    // binary types only.
+    // Precision belongs to decimal and numeric only, a scale to them and to the fraction
+    // digits of time, datetime2 and datetimeoffset, a length to the character and binary types.
     auto exactOnly = [](const std::string& base, int& length, int& precision, int& scale) {
         SqlType t = sqlTypeFromName(base);
-        if (t != SqlType::Decimal && t != SqlType::Numeric) precision = scale = 0;
+        if (t != SqlType::Decimal && t != SqlType::Numeric) precision = 0;
+        if (t != SqlType::Decimal && t != SqlType::Numeric && t != SqlType::Time && t != SqlType::DateTime2 &&
+            t != SqlType::DateTimeOffset)
+            scale = 0;
         if (t != SqlType::Char && t != SqlType::VarChar && t != SqlType::NChar && t != SqlType::NVarChar &&
             t != SqlType::Binary && t != SqlType::VarBinary)
             length = 0;
@@ -166,6 +170,171 @@ TEST(SnapshotOverTds, TheSampleReadsBackEqual) {
     auto db = copied->database(bookshop.name);
     for (const auto& t : db->tables) EXPECT_EQ(rowsOf(*snapshot, *db, t, true), rowsOf(*copied, *db, t)) << t.name;
     fs::remove_all(dir);
+}
+
+// The modern sample: its snapshot holds what it was built from, and a SQL Server 2019 serving
+// it gives the same model and so the same script; older versions have fewer of its kinds.
+TEST(SnapshotOverTds, TheHarbourScriptsTheSameFromItsSnapshotAndOverTds) {
+    const fs::path dir = fs::temp_directory_path() / ("tavil-tds-harbour-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "harbour.snapshot").string();
+    const auto built = sample::harbourServer();
+    const auto& harbour = *built.databases.back();
+    const auto rows = sample::harbourRows(harbour);
+    sqldmo::snapshot::writeSnapshot(file, built, [&](const model::Database&, const model::Table& t,
+                                                     sqldmo::snapshot::RowWriter& out) {
+        for (const auto& row : rows.at(t.name)) out.add(row);
+    });
+    const model::Server read = sqldmo::snapshot::readSnapshot(file);
+    ASSERT_EQ(read.databases.size(), 1u);
+    model::Database withRows = harbour;  // a snapshot counts the rows it holds
+    for (auto& t : withRows.tables) t.rowCount = static_cast<std::int64_t>(rows.at(t.name).size());
+    EXPECT_EQ(databaseText(*read.databases[0]), databaseText(withRows));
+    EXPECT_TRUE(*read.databases[0] == withRows);
+
+    sqldmo::LoginOptions asSa;
+    asSa.login = "sa";
+    std::shared_ptr<sqldmo::ServerBackend> snapshot = sqldmo::openServerBackend("file:" + file, asSa);
+    auto data = std::make_shared<BackendData>(snapshot);
+    Running run(data);
+    auto live = run.open();
+    auto expected = std::make_shared<model::Database>(*snapshot->database("Harbour"));
+    asALiveServerSaysIt(*expected, 15);
+    auto got = live->database("Harbour");
+    EXPECT_EQ(databaseText(*expected), databaseText(*got));
+
+    script::TransferSettings settings;
+    settings.scriptType = 0x3F000000 | 0x00040080 | 0x00000004 | 0x00000001 | 0x00020000 | 0x00000002 | 0x00012008 | 0x00000010;
+    settings.script2Type = script::flags2::ExtendedProperty;
+    settings.includeDependencies = true;
+    for (const auto& t : expected->tables) settings.objects.push_back({t.name, model::ObjectType::UserTable, t.owner});
+    for (const auto& v : expected->views) settings.objects.push_back({v.name, model::ObjectType::View, v.owner});
+    for (const auto& p : expected->procedures) settings.objects.push_back({p.name, model::ObjectType::StoredProcedure, p.owner});
+    script::ScriptOptions options;
+    options.newline = "\n";
+    model::Server fromSnapshot = read, fromLive = read;
+    fromSnapshot.databases = {std::make_shared<model::Database>(*read.databases[0])};
+    fromLive.databases = {std::make_shared<model::Database>(*got)};
+    const std::string a = script::scriptTransfer(fromSnapshot, *fromSnapshot.databases[0], settings, options, nullptr);
+    const std::string b = script::scriptTransfer(fromLive, *fromLive.databases[0], settings, options, nullptr);
+    EXPECT_EQ(a, b);
+    for (const char* kind : {"CREATE SEQUENCE [ops].[BerthNumbers]", "CREATE SYNONYM [dbo].[Quays]", "CREATE TYPE [ops].[CallList]",
+                             "CREATE XML SCHEMA COLLECTION [ops].[ManifestSchema]", "CREATE PARTITION FUNCTION [pfCallYear]",
+                             "CREATE PARTITION SCHEME [psCallYear]", ") ON [psCallYear] ([Arrived])",
+                             "[xml] (CONTENT [ops].[ManifestSchema])", "-- Not scripted: system-versioned temporal table",
+                             "CREATE SCHEMA [billing] AUTHORIZATION [Accountants]", "GRANT SELECT ON SCHEMA::[ops] TO [Pilots]",
+                             "[Registered] [datetimeoffset] (7) NULL", "[DeckArea] AS ([LengthM]*[BeamM]) PERSISTED",
+                             "[IceClass] [varchar] (10) SPARSE NULL", "([Imo]) WHERE ([Imo] IS NOT NULL)",
+                             "INCLUDE ([Imo], [HomeBerth])", "DATA_COMPRESSION = PAGE", "CREATE CLUSTERED COLUMNSTORE INDEX [CCI_Tides]",
+                             "CREATE PRIMARY XML INDEX [PXML_Cargo_Manifest]", "USING GEOGRAPHY_GRID",
+                             "ON DELETE SET NULL ON UPDATE SET DEFAULT"})
+        EXPECT_NE(b.find(kind), std::string::npos) << kind;
+    fs::remove_all(dir);
+}
+
+// Each version is asked only for the views it has: a 2008 server has table types but no
+// sequences, a 2005 one synonyms and partitioning but no table types.
+TEST(SnapshotOverTds, OlderServersAreAskedOnlyForTheirViews) {
+    struct Case {
+        const char* version;
+        std::size_t sequences, synonyms, tableTypes, partitionSchemes;
+    };
+    const Case cases[] = {{"9.00.5000", 0, 1, 0, 1}, {"10.50.6000", 0, 1, 1, 1}, {"11.0.7001", 2, 1, 1, 1},
+                          {"13.0.5026", 2, 1, 1, 1}, {"16.0.1000", 2, 1, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto server = sample::harbourServer();
+        server.versionString = c.version;
+        server.versionMajor = std::atoi(c.version);
+        auto data = std::make_shared<FixtureData>(server);
+        Running run(data);
+        auto live = run.open();
+        auto got = live->database("Harbour");
+        EXPECT_EQ(got->sequences.size(), c.sequences);
+        EXPECT_EQ(got->synonyms.size(), c.synonyms);
+        EXPECT_EQ(got->tableTypes.size(), c.tableTypes);
+        EXPECT_EQ(got->partitionSchemes.size(), c.partitionSchemes);
+        const auto* tariffs = got->findTable("billing", "Tariffs");
+        ASSERT_NE(tariffs, nullptr);
+        EXPECT_EQ(tariffs->notScripted.size(), 1u);
+    }
+}
+
+// Where a sequence stands: from 2017 on last_used_value, NULL until it is used; before it
+// current_value, which shows the START WITH value until then, so a never used sequence reads as
+// used once and its copy restarts one step on.
+TEST(SnapshotOverTds, SequencesAreReadWhereTheyStand) {
+    struct Case {
+        const char* version;
+        std::string used, unused;  // lastValue read of a used and of a never used sequence
+        const char* unusedRestart;    // the ALTER of the never used one, if any
+    };
+    const Case cases[] = {{"11.0.7001", "123", "20190001", "ALTER SEQUENCE [billing].[InvoiceNumbers] RESTART WITH 20190002\n"},
+                          {"13.0.5026", "123", "20190001", "ALTER SEQUENCE [billing].[InvoiceNumbers] RESTART WITH 20190002\n"},
+                          {"14.0.3000", "123", "", nullptr},
+                          {"16.0.1000", "123", "", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto server = sample::harbourServer();
+        server.versionString = c.version;
+        server.versionMajor = std::atoi(c.version);
+        auto& source = *server.databases.front();
+        ASSERT_EQ(source.sequences.size(), 2u);
+        source.sequences[0].lastValue = "123";
+        Running run(std::make_shared<FixtureData>(server));
+        auto live = run.open();
+        auto got = live->database("Harbour");
+        ASSERT_EQ(got->sequences.size(), 2u);
+        EXPECT_EQ(got->sequences[0].lastValue, c.used);
+        EXPECT_EQ(got->sequences[1].lastValue, c.unused);
+
+        model::Server read = server;
+        read.databases = {std::make_shared<model::Database>(*got)};
+        script::TransferSettings settings;
+        settings.scriptType = script::flags::PrimaryObject | script::flags::OwnerQualify;
+        settings.objects = {{"Berths", model::ObjectType::UserTable, "ops"}, {"Invoices", model::ObjectType::UserTable, "billing"}};
+        script::ScriptOptions options;
+        options.newline = "\n";
+        const std::string s = script::scriptTransfer(read, *read.databases[0], settings, options, nullptr);
+        EXPECT_NE(s.find("ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 124\n"), std::string::npos) << s;
+        EXPECT_EQ(s.find("ALTER SEQUENCE [billing].[InvoiceNumbers]") != std::string::npos, c.unusedRestart != nullptr) << s;
+        if (c.unusedRestart) EXPECT_NE(s.find(c.unusedRestart), std::string::npos) << s;
+    }
+}
+
+// The catalogue of a 2019 database costs the same queries whatever the number of its
+// sequences, synonyms, table types and partition functions.
+TEST(SnapshotOverTds, LaterKindsCostTheSameQueriesWhateverTheirNumber) {
+    auto count = [](int n) {
+        auto server = sample::harbourServer();
+        auto& db = *server.databases.front();
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i);
+            model::Sequence q = db.sequences.front();
+            q.id = 1400000000 + i, q.name = "S" + k;
+            db.sequences.push_back(q);
+            model::Synonym y = db.synonyms.front();
+            y.id = 1500000000 + i, y.name = "Y" + k;
+            db.synonyms.push_back(y);
+            model::TableType t = db.tableTypes.front();
+            t.id = -1000 - i, t.name = "T" + k;
+            db.tableTypes.push_back(t);
+            model::PartitionFunction f = db.partitionFunctions.front();
+            f.name = "F" + k;
+            db.partitionFunctions.push_back(f);
+        }
+        Running run(std::make_shared<FixtureData>(server));
+        auto backend = run.open();
+        backend->databaseNames();
+        const std::int64_t before = backend->queriesSent();
+        auto got = backend->database("Harbour");
+        EXPECT_EQ(got->tableTypes.size(), static_cast<std::size_t>(n + 1));
+        EXPECT_EQ(got->sequences.size(), static_cast<std::size_t>(n + 2));  // the sample has two
+        return backend->queriesSent() - before;
+    };
+    const std::int64_t one = count(1);
+    EXPECT_EQ(one, count(300));
+    EXPECT_LE(one, 40);  // one query per catalogue view read, whatever the database holds
 }
 
 }  // namespace

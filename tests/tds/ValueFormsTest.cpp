@@ -87,5 +87,49 @@ TEST(ValueForms, VariantPartsGiveBackTheValue) {
     EXPECT_THROW(variantFromParts(wrong), Error);
 }
 
+// The native forms of TDS 7.3: days since 0001-01-01, 100 ns units since midnight (UTC for
+// datetimeoffset) and the offset; the value shows the local date and time, as the server's
+// text of it does (what a TDS 7.1 client receives), and that text reads back to the same value.
+TEST(ValueForms, DateAndTimeTypesFromTheirPartsAndTheirText) {
+    struct Case {
+        SqlType type;
+        int scale;
+        std::int64_t days;
+        std::int64_t units;
+        int offset;
+        std::string text;
+    };
+    const Case cases[] = {
+        {SqlType::Date, 0, 0, 0, 0, "0001-01-01"},
+        {SqlType::Date, 0, 3652058, 0, 0, "9999-12-31"},
+        {SqlType::Date, 0, 693595, 0, 0, "1900-01-01"},
+        {SqlType::Date, 0, 738889, 0, 0, "2024-01-05"},
+        {SqlType::Time, 0, 0, 0, 0, "00:00:00"},
+        {SqlType::Time, 7, 0, 863999999999, 0, "23:59:59.9999999"},
+        {SqlType::Time, 3, 0, 495301230000, 0, "13:45:30.123"},
+        {SqlType::DateTime2, 7, 3652058, 863999999999, 0, "9999-12-31 23:59:59.9999999"},
+        {SqlType::DateTime2, 0, 0, 0, 0, "0001-01-01 00:00:00"},
+        // UTC 0001-01-01 14:00 is midnight at -14:00; UTC 9999-12-31 09:59:59 is 23:59:59 at +14:00.
+        {SqlType::DateTimeOffset, 0, 0, 504000000000, -840, "0001-01-01 00:00:00 -14:00"},
+        {SqlType::DateTimeOffset, 7, 3652058, 359999999999, 840, "9999-12-31 23:59:59.9999999 +14:00"},
+        // 2024-01-05 06:30 UTC is noon at +05:30; the day changes with the offset.
+        {SqlType::DateTimeOffset, 2, 738889, 234000000000, 330, "2024-01-05 12:00:00.00 +05:30"},
+        {SqlType::DateTimeOffset, 0, 738889, 0, -90, "2024-01-04 22:30:00 -01:30"},
+    };
+    for (const auto& c : cases) {
+        const Value v = dateTimeFromParts(c.type, c.scale, c.days, c.units, c.offset);
+        EXPECT_EQ(dateTime2008Text(c.type, v.dateTime, v.scale), c.text);
+        const std::optional<Value> back = dateTime2008FromText(c.type, c.text);
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_EQ(valueText(*back), valueText(v)) << c.text;
+        EXPECT_TRUE(*back == v) << c.text;
+        EXPECT_EQ(daysSince0001(v.dateTime.year, v.dateTime.month, v.dateTime.day),
+                  c.type == SqlType::Time ? 693595 : c.days + (c.type == SqlType::DateTimeOffset && c.offset == -90 ? -1 : 0));
+    }
+    for (const char* bad : {"2024-13-01", "2024-01-05 25:00:00", "0000-12-31", "2024-01-05 12:00:00 +15:00", "12:00", "",
+                            "2024-01-05 12:00:00.12345678"})
+        EXPECT_FALSE(dateTime2008FromText(bad[0] && bad[2] == ':' ? SqlType::Time : SqlType::DateTimeOffset, bad)) << bad;
+}
+
 }  // namespace
 }  // namespace tdstest

@@ -125,7 +125,7 @@ Ids planIds(const Database& db) {
         auto place = [&](const void* key, bool clustered) { ids.index[key] = clustered ? 1 : indid++; };
         if (t.primaryKey) place(&*t.primaryKey, t.primaryKey->clustered);
         for (const auto& u : t.uniqueConstraints) place(&u, u.clustered);
-        for (const auto& i : t.indexes) place(&i, i.clustered);
+        for (const auto& i : t.indexes) place(&i, i.clustered || i.kind == model::IndexKind::ClusteredColumnstore);
     }
     for (const auto& v : db.views) {
         std::int32_t indid = 2;
@@ -255,7 +255,8 @@ Rows columns(const Database& db, const Ids& ids) {
                             c.identity ? vbig(c.identitySeed) : Value::null(SqlType::BigInt),
                             c.identity ? vbig(c.identityIncrement) : Value::null(SqlType::BigInt),
                             vint(c.identityNotForReplication), collation, vint(c.rowGuidCol), vint(defaultId),
-                            vint(boundId(ids, c.boundRule)), vint(c.isComputed())});
+                            vint(boundId(ids, c.boundRule)), vint(c.isComputed()),
+                            c.dataTypeSchema.empty() ? vnull() : vstr(c.dataTypeSchema)});
         }
     }
     return rows;
@@ -306,11 +307,11 @@ Rows indexes(const Database& db, const Ids& ids) {
     Rows rows;
     for (const auto& t : db.tables) {
         if (const auto& k = t.primaryKey)
-            indexRow(rows, t.id, ids.index.at(&*k), k->name, k->clustered, true, false, false, false, k->fillFactor,
-                     k->fileGroup, true, false);
+            indexRow(rows, t.id, ids.index.at(&*k), k->name, k->clustered, true, k->ignoreDupKey, k->padIndex,
+                     k->statisticsNoRecompute, k->fillFactor, k->fileGroup, true, false);
         for (const auto& u : t.uniqueConstraints)
-            indexRow(rows, t.id, ids.index.at(&u), u.name, u.clustered, true, false, false, false, u.fillFactor,
-                     u.fileGroup, false, true);
+            indexRow(rows, t.id, ids.index.at(&u), u.name, u.clustered, true, u.ignoreDupKey, u.padIndex,
+                     u.statisticsNoRecompute, u.fillFactor, u.fileGroup, false, true);
         for (const auto& i : t.indexes)
             indexRow(rows, t.id, ids.index.at(&i), i.name, i.clustered, i.unique, i.ignoreDupKey, i.padIndex,
                      i.statisticsNoRecompute, i.fillFactor, i.fileGroup, false, false);
@@ -322,9 +323,17 @@ Rows indexes(const Database& db, const Ids& ids) {
     return rows;
 }
 
+// The key columns of an XML or spatial index have key_ordinal 0 (sys.index_columns), so the
+// query of key columns does not see them.
+bool keyless(const model::Index& i) {
+    return i.kind == model::IndexKind::Xml || i.kind == model::IndexKind::Spatial;
+}
+bool keyless(const model::KeyConstraint&) { return false; }
+
 Rows indexColumns(const Database& db, const Ids& ids) {
     Rows rows;
-    auto add = [&](std::int32_t table, const void* key, const std::vector<model::IndexColumn>& cols) {
+    auto add = [&](std::int32_t table, const auto* key, const std::vector<model::IndexColumn>& cols) {
+        if (keyless(*key)) return;
         std::int64_t keyno = 1;
         for (const auto& c : cols)
             rows.push_back({vint(table), vint(ids.index.at(key)), vint(keyno++), vstr(c.name), vint(c.descending)});
@@ -336,6 +345,126 @@ Rows indexColumns(const Database& db, const Ids& ids) {
     }
     for (const auto& v : db.views)
         for (const auto& i : v.indexes) add(v.id, &i, i.columns);
+    return rows;
+}
+
+// sys.indexes (type, allow_row_locks, allow_page_locks; has_filter and filter_definition from
+// 2008), sys.partitions.data_compression of partition 1 (2008), sys.xml_indexes
+// (using_xml_index_id, secondary_type; 2005) and sys.spatial_index_tessellations (2008): one row
+// per index, and one for the heap (index_id 0) of a table without a clustered index.
+Rows indexOptions(const Database& db, const Ids& ids, int major) {
+    Rows rows;
+    const bool since2008 = major >= 10;
+    auto vfloat = [](double v) { return Value::ofFloat(SqlType::Float, v); };
+    auto add = [&](std::int32_t table, std::int32_t indid, int type, bool rowLocks, bool pageLocks,
+                   model::DataCompression compression, const model::Index* ix) {
+        std::vector<Value> row = {vint(table), vint(indid), vint(type), vint(rowLocks), vint(pageLocks)};
+        row.push_back(since2008 && ix && !ix->filter.empty() ? vstr(ix->filter) : Value::null(SqlType::NVarChar));
+        row.push_back(vint(since2008 ? static_cast<int>(compression) : 0));
+        const bool xml = ix && ix->kind == model::IndexKind::Xml;
+        row.push_back(xml ? vstrOrNull(ix->xmlPrimaryIndex) : Value::null(SqlType::NVarChar));
+        row.push_back(xml && !ix->xmlPrimaryIndex.empty() ? vchar(std::string(1, ix->xmlSecondaryType))
+                                                           : Value::null(SqlType::Char));
+        const bool spatial = since2008 && ix && ix->kind == model::IndexKind::Spatial;
+        const model::SpatialTessellation g = spatial ? ix->spatial : model::SpatialTessellation{};
+        row.push_back(spatial ? vstr(g.scheme) : Value::null(SqlType::NVarChar));
+        for (double v : {g.xmin, g.ymin, g.xmax, g.ymax})
+            row.push_back(spatial && g.hasBoundingBox ? vfloat(v) : Value::null(SqlType::Float));
+        for (const auto& l : g.levels) row.push_back(spatial ? vstrOrNull(l) : Value::null(SqlType::NVarChar));
+        row.push_back(spatial ? vint(g.cellsPerObject) : Value::null(SqlType::Int));
+        rows.push_back(std::move(row));
+    };
+    auto typeOf = [](const model::Index& i) {
+        switch (i.kind) {
+        case model::IndexKind::Xml: return 3;
+        case model::IndexKind::Spatial: return 4;
+        case model::IndexKind::ClusteredColumnstore: return 5;
+        case model::IndexKind::NonClusteredColumnstore: return 6;
+        default: return i.clustered ? 1 : 2;
+        }
+    };
+    for (const auto& t : db.tables) {
+        bool heap = true;
+        std::vector<std::tuple<std::int32_t, int, bool, bool, model::DataCompression, const model::Index*>> list;
+        auto key = [&](const model::KeyConstraint& k) {
+            heap = heap && !k.clustered;
+            list.emplace_back(ids.index.at(&k), k.clustered ? 1 : 2, k.allowRowLocks, k.allowPageLocks, k.compression, nullptr);
+        };
+        if (t.primaryKey) key(*t.primaryKey);
+        for (const auto& u : t.uniqueConstraints) key(u);
+        for (const auto& i : t.indexes) {
+            heap = heap && typeOf(i) != 1 && typeOf(i) != 5;
+            list.emplace_back(ids.index.at(&i), typeOf(i), i.allowRowLocks, i.allowPageLocks, i.compression, &i);
+        }
+        if (heap) add(t.id, 0, 0, true, true, t.compression, nullptr);
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        for (const auto& [indid, type, rowLocks, pageLocks, compression, ix] : list)
+            add(t.id, indid, type, rowLocks, pageLocks, compression, ix);
+    }
+    for (const auto& v : db.views)
+        for (const auto& i : v.indexes)
+            add(v.id, ids.index.at(&i), typeOf(i), i.allowRowLocks, i.allowPageLocks, i.compression, &i);
+    return rows;
+}
+
+// sys.index_columns with key_ordinal 0: INCLUDE columns and the columns of a nonclustered
+// columnstore index (is_included_column 1), the column of an XML or spatial index.
+Rows includedColumns(const Database& db, const Ids& ids) {
+    Rows rows;
+    auto add = [&](std::int32_t owner, const model::Index& i) {
+        if (keyless(i)) {
+            for (const auto& c : i.columns) rows.push_back({vint(owner), vint(ids.index.at(&i)), vstr(c.name)});
+        } else if (i.kind == model::IndexKind::Rowstore || i.kind == model::IndexKind::NonClusteredColumnstore) {
+            for (const auto& c : i.includedColumns) rows.push_back({vint(owner), vint(ids.index.at(&i)), vstr(c)});
+        }
+    };
+    for (const auto& t : db.tables)
+        for (const auto& i : t.indexes) add(t.id, i);
+    for (const auto& v : db.views)
+        for (const auto& i : v.indexes) add(v.id, i);
+    return rows;
+}
+
+// sys.computed_columns.is_persisted (2005); sys.columns is_sparse and is_column_set (2008).
+Rows columnOptions(const Database& db, int major) {
+    Rows rows;
+    for (const auto& t : db.tables)
+        for (std::size_t k = 0; k < t.columns.size(); ++k) {
+            const auto& c = t.columns[k];
+            const bool sparse = major >= 10 && c.sparse, set = major >= 10 && c.columnSet;
+            if (c.persisted || sparse || set)
+                rows.push_back({vint(t.id), vint(static_cast<std::int64_t>(k + 1)), vint(c.persisted), vint(sparse), vint(set)});
+        }
+    return rows;
+}
+
+// sys.foreign_keys (delete_referential_action, update_referential_action, is_not_trusted) and
+// sys.check_constraints (is_not_trusted), 2005 and later.
+Rows constraintState(const Database& db, const Ids& ids) {
+    Rows rows;
+    for (const auto& t : db.tables) {
+        for (const auto& f : t.foreignKeys)
+            rows.push_back({vint(ids.constraint.at(&f)), vint(static_cast<int>(f.onDelete)), vint(static_cast<int>(f.onUpdate)),
+                            vint(f.notTrusted || f.disabled)});
+        for (const auto& c : t.checks) rows.push_back({vint(ids.constraint.at(&c)), vint(0), vint(0), vint(c.notTrusted || c.disabled)});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0].integer < b[0].integer; });
+    return rows;
+}
+
+// sys.indexes.optimize_for_sequential_key = 1 (2019).
+Rows sequentialKey(const Database& db, const Ids& ids) {
+    Rows rows;
+    for (const auto& t : db.tables) {
+        if (t.primaryKey && t.primaryKey->optimizeForSequentialKey) rows.push_back({vint(t.id), vint(ids.index.at(&*t.primaryKey))});
+        for (const auto& u : t.uniqueConstraints)
+            if (u.optimizeForSequentialKey) rows.push_back({vint(t.id), vint(ids.index.at(&u))});
+        for (const auto& i : t.indexes)
+            if (i.optimizeForSequentialKey) rows.push_back({vint(t.id), vint(ids.index.at(&i))});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::tie(a[0].integer, a[1].integer) < std::tie(b[0].integer, b[1].integer);
+    });
     return rows;
 }
 
@@ -382,7 +511,9 @@ Rows properties(const Database& db, const Ids& ids) {
             Value v = p.value;
             v.variant = true;
             std::vector<Value> row = {vchar(cls), vint(major), vint(minor), vstr(p.name)};
-            for (auto& part : variantParts(v)) row.push_back(std::move(part));
+            std::vector<Value> parts = variantParts(v);
+            parts.pop_back();  // the properties query asks for no collation
+            for (auto& part : parts) row.push_back(std::move(part));
             rows.push_back(std::move(row));
         }
     };
@@ -443,17 +574,51 @@ std::vector<std::int32_t> roleIds(const Database& db) {
     return ids;
 }
 
-Rows principals(const Database& db) {
+// sysusers on 2000 (the 2005+ columns NULL); sys.database_principals from 2005: type,
+// default_schema_name, the owner of a role (owning_principal_id), the certificate or key of a C
+// or K user; authentication_type only from 2012.
+Rows principals(const Database& db, int major) {
     Rows rows;
     std::int64_t id = 1;
+    const Value nullText = Value::null(SqlType::NVarChar);
+    auto text = [&](const std::string& s) { return major >= 9 ? vstrOrNull(s) : nullText; };
     for (const auto& u : db.users)
-        rows.push_back({vint(id++), vstr(u.name), vchar("U"), vstrOrNull(u.login), vint(0), vint(u.systemObject)});
+        rows.push_back({vint(id++), vstr(u.name), vchar("U"), vstrOrNull(u.login), vint(0), vint(u.systemObject),
+                        major >= 9 && !u.principalType.empty() ? vchar(u.principalType) : Value::null(SqlType::Char),
+                        text(u.defaultSchema),
+                        major >= 11 && u.authenticationType >= 0 ? vint(u.authenticationType) : Value::null(SqlType::Int),
+                        nullText, text(u.mappedTo)});
     auto rids = roleIds(db);
     for (std::size_t k = 0; k < db.roles.size(); ++k) {
         const auto& r = db.roles[k];
-        rows.push_back({vint(rids[k]), vstr(r.name), vchar(r.applicationRole ? "A" : "R"), Value::null(SqlType::NVarChar),
-                        vint(r.fixedRole), vint(0)});
+        const char* type = r.applicationRole ? "A" : "R";
+        rows.push_back({vint(rids[k]), vstr(r.name), vchar(type), nullText, vint(r.fixedRole), vint(0),
+                        major >= 9 ? vchar(type) : Value::null(SqlType::Char), text(r.defaultSchema),
+                        Value::null(SqlType::Int), text(r.owner), nullText});
     }
+    return rows;
+}
+
+// sys.schemas (2005 and later): name and owner; the built-in ones flagged.
+Rows schemas(const Database& db) {
+    Rows rows;
+    std::int64_t id = 5;
+    for (const auto& sc : db.schemas) rows.push_back({vint(id++), vstr(sc.name), vstrOrNull(sc.owner), vint(sc.systemObject)});
+    return rows;
+}
+
+// sys.database_permissions of class 0 (database) and 3 (schema), 2005 and later.
+Rows scopePermissions(const Database& db) {
+    Rows rows;
+    auto add = [&](const char* cls, const std::string& schema, const std::vector<model::Permission>& perms) {
+        for (const auto& p : perms) {
+            std::string state = p.action == model::Permission::Action::Deny ? "D" : p.withGrantOption ? "W" : "G";
+            rows.push_back({vchar(cls), schema.empty() ? Value::null(SqlType::NVarChar) : vstr(schema), vstr(p.grantee),
+                            vstr(p.privilege), vchar(state)});
+        }
+    };
+    add("D", {}, db.permissions);
+    for (const auto& sc : db.schemas) add("S", sc.name, sc.permissions);
     return rows;
 }
 
@@ -533,6 +698,16 @@ Value variantProperty(const Value& v, const std::string& property) {
     }
     case SqlType::Binary: case SqlType::VarBinary:
         maxLength = v.maxLength > 0 ? v.maxLength : static_cast<int>(v.text.size()); break;
+    case SqlType::Date: precision = 10; maxLength = 3; break;
+    case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset: {
+        // Precision: the characters of the value's text; max length: its storage bytes.
+        const int fraction = v.scale > 0 ? v.scale + 1 : 0;
+        const int timeBytes = v.scale <= 2 ? 3 : v.scale <= 4 ? 4 : 5;
+        scale = v.scale;
+        precision = (v.type == SqlType::Time ? 8 : v.type == SqlType::DateTime2 ? 19 : 26) + fraction;
+        maxLength = timeBytes + (v.type == SqlType::Time ? 0 : v.type == SqlType::DateTime2 ? 3 : 5);
+        break;
+    }
     default: break;
     }
     if (iequals(property, "Precision")) return vint(precision);
@@ -556,8 +731,11 @@ std::string bigEndianBytes(std::uint64_t v, int n) {
 std::vector<Value> variantParts(const Value& v) {
     std::vector<Value> out = {variantProperty(v, "BaseType"), variantProperty(v, "Precision"), variantProperty(v, "Scale"),
                               variantProperty(v, "MaxLength"), Value::null(SqlType::NVarChar), Value::null(SqlType::VarChar),
-                              Value::null(SqlType::VarBinary)};
+                              Value::null(SqlType::VarBinary), Value::null(SqlType::NVarChar)};
     if (v.isNull()) return out;
+    // SQL_VARIANT_PROPERTY(v, 'Collation') where it is not the database's: the fixtures name a
+    // value's collation only when it has one of its own.
+    if (!v.collation.empty()) out[7] = vstr(v.collation);
     auto bin = [&](std::string b) { out[6] = Value::ofBinary(SqlType::VarBinary, std::move(b)); };
     switch (v.type) {
     case SqlType::Bit: case SqlType::TinyInt: bin(bigEndianBytes(static_cast<std::uint64_t>(v.integer), 1)); break;
@@ -601,6 +779,10 @@ std::vector<Value> variantParts(const Value& v) {
         else
             out[4] = Value::ofText(SqlType::NVarChar, v.text);
         break;
+    case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset:
+        // CONVERT(nvarchar(4000), v) of these types: their ISO text with `scale` fraction digits.
+        out[4] = Value::ofText(SqlType::NVarChar, sqldmo::dateTime2008Text(v.type, v.dateTime, v.scale));
+        break;
     default:
         out[4] = Value::ofText(SqlType::NVarChar, v.text);
         break;
@@ -616,6 +798,7 @@ ColumnDef variantPartColumn(char suffix, const std::string& name) {
     case 'n': d.type = SqlType::NVarChar; d.length = 4000; break;
     case 'c': d.type = SqlType::VarChar; d.length = 8000; break;
     case 'b': d.type = SqlType::VarBinary; d.length = 8000; break;
+    case 'l': d.type = SqlType::NVarChar; d.length = 128; break;
     default: d.type = SqlType::Int; break;
     }
     return d;
@@ -638,7 +821,8 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
     const int major = versionMajorOf(server);
     Rows rows;
     if (tag == "server") {
-        rows.push_back({vstr(server.name), vstr(server.versionString), vstr(server.login)});
+        rows.push_back({vstr(server.name), vstr(server.versionString), vstr(server.login),
+                        vint(major < 9 || server.loginsComplete)});
     } else if (tag == "databases") {
         std::int64_t dbid = 1;
         for (const auto& d : server.databases)
@@ -661,12 +845,20 @@ ResultSet catalogResult(const std::string& tag, const model::Server& server, con
         else if (tag == "permissions") rows = permissions(*db);
         else if (tag == "properties") rows = properties(*db, ids);
         else if (tag == "dependencies") rows = dependencies(*db, major);
-        else if (tag == "principals") rows = principals(*db);
+        else if (tag == "principals") rows = principals(*db, major);
+        else if (tag == "schemas") rows = schemas(*db);
+        else if (tag == "scopepermissions") rows = scopePermissions(*db);
         else if (tag == "rolemembers") rows = roleMembers(*db);
         else if (tag == "types") rows = types(*db, ids);
         else if (tag == "fulltext") rows = fullText(*db);
         else if (tag == "fulltextcolumns") rows = fullTextColumns(*db);
         else if (tag == "tablestorage") rows = tableStorage(*db);
+        else if (tag == "indexoptions") rows = indexOptions(*db, ids, major);
+        else if (tag == "includedcolumns") rows = includedColumns(*db, ids);
+        else if (tag == "columnoptions") rows = columnOptions(*db, major);
+        else if (tag == "constraintstate") rows = constraintState(*db, ids);
+        else if (tag == "sequentialkey") rows = sequentialKey(*db, ids);
+        else kindRows(tag, *db, major, rows);
     }
     return {columnsOf(*q, major), std::make_unique<VectorRows>(std::move(rows))};
 }

@@ -22,13 +22,19 @@ struct CatalogCache {
 ResultSet catalogResult(const std::string& tag, const sqldmo::model::Server& server, const sqldmo::model::Database* db,
                         CatalogCache& cache);
 
+// The rows of the catalogue queries of the kinds outside the seven and of what no script
+// reproduces (CatalogResultsKinds.cpp), as a server of major version `major` answers them;
+// false for another tag.
+bool kindRows(const std::string& tag, const sqldmo::model::Database& db, int major,
+              std::vector<std::vector<sqldmo::Value>>& rows);
+
 // The rows of the "resultcolumns" query for one table (none when `table` is null).
 ResultSet tableColumnsResult(const sqldmo::model::Table* table, int versionMajor);
 
 // SQL_VARIANT_PROPERTY of a value: "BaseType", "Precision", "Scale" or "MaxLength" (bytes).
 sqldmo::Value variantProperty(const sqldmo::Value& v, const std::string& property);
-// The seven plain forms the reader asks for a variant value (sqldmo/tds/ValueForms.h), in the
-// order of their suffixes "tpsmncb", and the column each travels in.
+// The eight plain forms the reader asks for a variant value (sqldmo/tds/ValueForms.h), in the
+// order of their suffixes "tpsmncbl", and the column each travels in.
 std::vector<sqldmo::Value> variantParts(const sqldmo::Value& v);
 ColumnDef variantPartColumn(char suffix, const std::string& name);
 

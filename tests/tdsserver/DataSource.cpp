@@ -92,7 +92,14 @@ std::vector<ColumnDef> tableColumns(const model::Table& table) {
         ColumnDef d;
         d.name = c.name;
         d.type = sqlTypeFromName(c.baseType.empty() ? c.dataType : c.baseType);
+        if (d.type == SqlType::Unknown && !c.dataTypeSchema.empty()) {
+            // A user CLR type: its values travel as UDTTYPE with the type's schema and name.
+            d.type = SqlType::Udt;
+            d.udtSchema = c.dataTypeSchema;
+            d.udtName = c.dataType;
+        }
         if (d.type == SqlType::Unknown) d.type = SqlType::VarChar;
+        d.cyrillic = c.collation.rfind("Cyrillic_", 0) == 0;
         d.length = c.length;
         d.precision = c.precision;
         d.scale = c.scale;

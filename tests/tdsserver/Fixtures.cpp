@@ -106,6 +106,70 @@ Server baseServer(const std::string& version) {
     return s;
 }
 
+// What 2005 and later record of tables, indexes and constraints, each from the version that
+// has it (the catalog views: sys.indexes, sys.index_columns, sys.xml_indexes, sys.partitions,
+// sys.spatial_index_tessellations, sys.columns, sys.computed_columns, sys.foreign_keys,
+// sys.check_constraints). The XML and spatial indexes name columns of other types: the catalogue
+// round trip does not look at the types.
+void addModernTableFeatures(Database& d, int major) {
+    if (major < 9) return;
+    Table& customers = d.tables[0];
+    Table& orders = d.tables[1];
+    Table& odd = d.tables[2];
+    customers.primaryKey->padIndex = true;
+    customers.primaryKey->statisticsNoRecompute = true;
+    customers.primaryKey->allowPageLocks = false;
+    customers.uniqueConstraints[0].ignoreDupKey = true;
+    customers.indexes[0].includedColumns = {"Phone", "Balance"};
+    customers.indexes[1].allowRowLocks = false;
+    orders.columns.back().persisted = true;
+    orders.foreignKeys[0].onUpdate = ReferentialAction::SetDefault;
+    orders.foreignKeys[0].notTrusted = true;
+    for (auto& k : orders.checks) k.notTrusted = k.disabled;  // a disabled constraint is never trusted
+    Index primaryXml;
+    primaryXml.name = "PXML_Odd";
+    primaryXml.kind = IndexKind::Xml;
+    primaryXml.columns = {{"Memo", false}};
+    Index pathXml = primaryXml;
+    pathXml.name = "XML_Odd_Path";
+    pathXml.xmlPrimaryIndex = "PXML_Odd";
+    pathXml.xmlSecondaryType = 'P';
+    odd.indexes.push_back(primaryXml);
+    odd.indexes.push_back(pathXml);
+    if (major < 10) return;
+    customers.indexes[1].filter = "([RowGuid] IS NOT NULL)";
+    customers.indexes[0].compression = DataCompression::Page;
+    customers.uniqueConstraints[0].compression = DataCompression::Row;
+    customers.columns[7].sparse = true;  // LatinName
+    odd.compression = DataCompression::Row;
+    Index spatial;
+    spatial.name = "SIX_Odd";
+    spatial.kind = IndexKind::Spatial;
+    spatial.columns = {{"Picture", false}};
+    spatial.spatial.scheme = "GEOMETRY_GRID";
+    spatial.spatial.hasBoundingBox = true;
+    spatial.spatial.xmin = -10.5;
+    spatial.spatial.ymin = 0;
+    spatial.spatial.xmax = 100;
+    spatial.spatial.ymax = 250.25;
+    spatial.spatial.levels[0] = "LOW";
+    spatial.spatial.levels[1] = "MEDIUM";
+    spatial.spatial.levels[2] = "HIGH";
+    spatial.spatial.levels[3] = "MEDIUM";
+    spatial.spatial.cellsPerObject = 16;
+    odd.indexes.push_back(spatial);
+    if (major < 11) return;
+    Index columnstore;
+    columnstore.name = "NCCI_Odd";
+    columnstore.kind = IndexKind::NonClusteredColumnstore;
+    columnstore.includedColumns = {"Short", "Label"};
+    columnstore.compression = DataCompression::ColumnstoreArchive;
+    odd.indexes.push_back(columnstore);
+    if (major < 15) return;
+    orders.indexes[0].optimizeForSequentialKey = true;
+    customers.primaryKey->optimizeForSequentialKey = true;
+}
+
 std::shared_ptr<Database> sampleDatabase(int major) {
     auto db = std::make_shared<Database>();
     Database& d = *db;
@@ -131,6 +195,35 @@ std::shared_ptr<Database> sampleDatabase(int major) {
     app.name = "ReportApp";
     app.applicationRole = true;
     d.roles = {pub, owner, readers, app};
+    if (major >= 9) {
+        // What sys.database_principals, sys.schemas and sys.database_permissions add from 2005:
+        // principal types, default schemas, role owners, a user without a login and one mapped
+        // to a certificate (authentication_type from 2012), schemas with their owners, and
+        // permissions on a schema and on the database.
+        for (auto& u : d.users) {
+            u.principalType = "S";
+            u.defaultSchema = u.name == "app_user" ? "app" : "dbo";
+            if (major >= 11) u.authenticationType = u.name == "guest" ? 0 : 1;
+        }
+        User bot("bot", "", false);
+        bot.principalType = "S";
+        bot.defaultSchema = "app";
+        if (major >= 11) bot.authenticationType = 0;
+        User signer("signer", "", false);
+        signer.principalType = "C";
+        signer.mappedTo = "SignCert";
+        if (major >= 11) signer.authenticationType = 0;
+        d.users.push_back(bot);
+        d.users.push_back(signer);
+        for (auto& r : d.roles) r.owner = "dbo";
+        d.roles[2].owner = "app_user";
+        d.roles[3].defaultSchema = "app";
+        using A = Permission::Action;
+        d.schemas = {{"app", "app_user", false, {{A::Grant, "SELECT", "Readers", "", false}, {A::Deny, "DELETE", "bot", "", false}}},
+                     {"dbo", "dbo", true, {}},
+                     {"sys", "sys", true, {}}};
+        d.permissions = {{A::Grant, "CREATE TABLE", "app_user", "", true}, {A::Grant, "VIEW DEFINITION", "Readers", "", false}};
+    }
 
     // Defaults, rules and a user-defined type bound to them.
     DefaultObject zero;
@@ -415,6 +508,7 @@ std::shared_ptr<Database> sampleDatabase(int major) {
     tableFn.kind = FunctionKind::Table;
     tableFn.text = "CREATE FUNCTION dbo.fnTable () RETURNS @t TABLE (n int) AS BEGIN INSERT @t VALUES (1) RETURN END";
     d.functions.push_back(tableFn);
+    addModernTableFeatures(d, major);
     return db;
 }
 
@@ -543,6 +637,9 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version) {
     group.windowsGroup = true;
     group.denyLogin = true;
     s.logins.push_back(group);
+    // From 2016 on the fixture reads as a login without sysadmin, VIEW ANY DEFINITION or
+    // ALTER ANY LOGIN would (sys.server_principals shows it only part of the logins).
+    s.loginsComplete = major < 13;
     s.databases.push_back(sampleDatabase(major));
     auto data = std::make_shared<FixtureData>(std::move(s));
     sampleRows(*data, major);
@@ -551,6 +648,7 @@ std::shared_ptr<FixtureData> richFixture(const std::string& version) {
 
 std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& version) {
     Server s = baseServer(version);
+    const int major = s.versionMajor;
     auto db = std::make_shared<Database>();
     db->name = "Synth";
     db->owner = "sa";
@@ -580,6 +678,17 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
         ix.name = "IX_" + t.name + "_Name";
         ix.columns = {{"Name", false}};
         t.indexes.push_back(ix);
+        // What 2005 and later add, from the version that has it.
+        if (major >= 9) {
+            t.indexes.back().includedColumns = {"Amount"};
+            t.primaryKey->allowPageLocks = false;
+        }
+        if (major >= 10) {
+            t.indexes.back().filter = "([Name] IS NOT NULL)";
+            t.indexes.back().compression = DataCompression::Page;
+            t.primaryKey->compression = DataCompression::Row;
+        }
+        if (major >= 15) t.primaryKey->optimizeForSequentialKey = true;
         if (i > 1) {
             ForeignKey fk;
             fk.name = "FK_" + t.name + "_Parent";
@@ -588,6 +697,7 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
             fk.referencedOwner = "dbo";
             fk.referencedTable = "Table" + std::to_string(i - 1);
             fk.referencedColumns = {"ID"};
+            if (major >= 9) fk.onDelete = ReferentialAction::SetNull;
             t.foreignKeys.push_back(fk);
             t.dependsOn = {10000 + i - 1};
         }
@@ -665,6 +775,158 @@ void addBenchTable(FixtureData& data, std::int64_t rows) {
     db->tables.push_back(std::move(t));
     data.mutableServer().databases.push_back(db);
     data.setRowFactory("Bench", "dbo", "Rows", [rows] { return std::make_unique<BenchRows>(rows); });
+}
+
+namespace {
+
+Value dt2008(SqlType type, int y, int mo, int d, int h, int mi, int sec, int fraction, int scale, int offset = 0) {
+    DateTimeValue t{y, mo, d, h, mi, sec, 0};
+    t.fraction = fraction;
+    t.offsetMinutes = offset;
+    Value v = Value::ofDateTime(type, t);
+    v.scale = type == SqlType::Date ? 0 : scale;
+    return v;
+}
+
+Column scaled(const std::string& name, const std::string& type, int scale) {
+    Column c = col(name, type);
+    c.scale = scale;
+    return c;
+}
+
+Table modernTable(ObjectId id, const std::string& name, std::vector<Column> columns) {
+    Table t;
+    t.id = id;
+    t.owner = "dbo";
+    t.name = name;
+    t.columns = std::move(columns);
+    return t;
+}
+
+}  // namespace
+
+std::shared_ptr<FixtureData> modernFixture(const std::string& version) {
+    Server s = baseServer(version);
+    auto db = std::make_shared<Database>();
+    db->name = "Modern";
+    db->owner = "sa";
+    db->collation = "SQL_Latin1_General_CP1_CI_AS";
+    db->compatibilityLevel = 160;
+    db->users = {{"dbo", "sa", true}};
+
+    UserDefinedDatatype stamp;
+    stamp.id = -257;
+    stamp.owner = "dbo";
+    stamp.name = "Stamp";
+    stamp.baseType = "datetime2";
+    stamp.scale = 3;
+    db->types.push_back(stamp);
+    Column stampCol = scaled("Stamp", "datetime2", 3);
+    stampCol.dataType = "Stamp";
+
+    db->tables.push_back(modernTable(30001, "Dates",
+                                     {col("ID", "int", 0, false), col("D", "date"), scaled("T0", "time", 0),
+                                      scaled("T7", "time", 7), scaled("DT0", "datetime2", 0), scaled("DT3", "datetime2", 3),
+                                      scaled("DT7", "datetime2", 7), scaled("DTO0", "datetimeoffset", 0),
+                                      scaled("DTO7", "datetimeoffset", 7), stampCol}));
+    db->tables.push_back(modernTable(30002, "Documents", {col("ID", "int", 0, false), col("Doc", "xml")}));
+    Column point = col("P", "Point");
+    point.dataTypeSchema = "geo";
+    db->tables.push_back(modernTable(30003, "Shapes",
+                                     {col("ID", "int", 0, false), col("G", "geography"), col("M", "geometry"),
+                                      col("H", "hierarchyid"), point}));
+    Column cyr = col("Cyr", "varchar", 20);
+    cyr.collation = "Cyrillic_General_CI_AS";
+    Column cyrChar = col("CyrFixed", "char", 6);
+    cyrChar.collation = "Cyrillic_General_CI_AS";
+    db->tables.push_back(modernTable(30004, "Texts",
+                                     {col("ID", "int", 0, false), cyr, cyrChar, col("Plain", "varchar", 10),
+                                      col("BigText", "varchar", -1), col("BigUnicode", "nvarchar", -1),
+                                      col("BigBinary", "varbinary", -1)}));
+    db->tables.push_back(modernTable(30005, "Variants", {col("ID", "int", 0, false), col("V", "sql_variant")}));
+    s.databases.push_back(db);
+    auto data = std::make_shared<FixtureData>(std::move(s));
+
+    using T = SqlType;
+    auto i32 = [](int v) { return Value::ofInteger(T::Int, v); };
+    auto null = [](T t) { return Value::null(t); };
+    data->setRows("Modern", "dbo", "Dates",
+                  {{i32(1), dt2008(T::Date, 1, 1, 1, 0, 0, 0, 0, 0), dt2008(T::Time, 1900, 1, 1, 0, 0, 0, 0, 0),
+                    dt2008(T::Time, 1900, 1, 1, 0, 0, 0, 0, 7), dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 0),
+                    dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 3), dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 7),
+                    dt2008(T::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 0, -840),
+                    dt2008(T::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 7, -840), dt2008(T::DateTime2, 1, 1, 1, 0, 0, 0, 0, 3)},
+                   {i32(2), dt2008(T::Date, 9999, 12, 31, 0, 0, 0, 0, 0), dt2008(T::Time, 1900, 1, 1, 23, 59, 59, 0, 0),
+                    dt2008(T::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7), dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 0, 0),
+                    dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 9990000, 3),
+                    dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 9999999, 7),
+                    dt2008(T::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 0, 0, 840),
+                    dt2008(T::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 9999999, 7, 840),
+                    dt2008(T::DateTime2, 9999, 12, 31, 23, 59, 59, 9990000, 3)},
+                   {i32(3), dt2008(T::Date, 2024, 1, 5, 0, 0, 0, 0, 0), dt2008(T::Time, 1900, 1, 1, 13, 45, 30, 0, 0),
+                    dt2008(T::Time, 1900, 1, 1, 13, 45, 30, 1234567, 7), dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 0, 0),
+                    dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 1230000, 3),
+                    dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 1234567, 7),
+                    dt2008(T::DateTimeOffset, 2024, 1, 5, 12, 0, 0, 0, 0, 330),
+                    dt2008(T::DateTimeOffset, 2024, 1, 5, 23, 30, 0, 1, 7, -330),
+                    dt2008(T::DateTime2, 2024, 2, 29, 0, 0, 0, 0, 3)},
+                   {i32(4), null(T::Date), null(T::Time), null(T::Time), null(T::DateTime2), null(T::DateTime2),
+                    null(T::DateTime2), null(T::DateTimeOffset), null(T::DateTimeOffset), null(T::DateTime2)}});
+
+    std::string longXml = "<list>";
+    for (int i = 0; i < 800; ++i) longXml += "<item n=\"" + std::to_string(i) + "\">\xD0\xBF\xD1\x83\xD0\xBD\xD0\xBA\xD1\x82</item>";
+    longXml += "</list>";
+    data->setRows("Modern", "dbo", "Documents",
+                  {{i32(1), Value::ofText(T::Xml, "<a>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C</a>")},
+                   {i32(2), Value::ofText(T::Xml, "")},
+                   {i32(3), null(T::Xml)},
+                   {i32(4), Value::ofText(T::Xml, longXml)}});
+
+    // CLR values are their serialized bytes: geography POINT(1 40) in SRID 4326, geometry
+    // POINT(0 0), hierarchyid /, /1/ and /1/3/.
+    auto bin = [](T t, std::string bytes) { return Value::ofBinary(t, std::move(bytes)); };
+    const std::string geoPoint("\xE6\x10\x00\x00\x01\x0C\x00\x00\x00\x00\x00\x00\x44\x40\x00\x00\x00\x00\x00\x00\xF0\x3F", 22);
+    const std::string geomPoint("\x00\x00\x00\x00\x01\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 22);
+    data->setRows("Modern", "dbo", "Shapes",
+                  {{i32(1), bin(T::Geography, geoPoint), bin(T::Geometry, geomPoint), bin(T::HierarchyId, ""),
+                    bin(T::Udt, std::string("\x01\x00\x00\x00\x80\x02", 6))},
+                   {i32(2), null(T::Geography), null(T::Geometry), bin(T::HierarchyId, "\x58"), null(T::Udt)},
+                   {i32(3), null(T::Geography), null(T::Geometry), bin(T::HierarchyId, "\x5B\xC0"), bin(T::Udt, "")}});
+
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+    std::string bigText;
+    for (int i = 0; i < 2500; ++i) bigText += "line " + std::to_string(i) + "\r\n";
+    std::string bigUnicode;
+    for (int i = 0; i < 3000; ++i) bigUnicode += privet + " \xE4\xB8\x96 ";
+    std::string bigBinary;
+    for (int i = 0; i < 20000; ++i) bigBinary.push_back(static_cast<char>(i * 7));
+    data->setRows("Modern", "dbo", "Texts",
+                  {{i32(1), Value::ofText(T::VarChar, privet), Value::ofText(T::Char, privet), Value::ofText(T::VarChar, ""),
+                    Value::ofText(T::VarChar, bigText), Value::ofText(T::NVarChar, bigUnicode), bin(T::VarBinary, bigBinary)},
+                   {i32(2), Value::ofText(T::VarChar, ""), null(T::Char), null(T::VarChar), Value::ofText(T::VarChar, ""),
+                    Value::ofText(T::NVarChar, ""), bin(T::VarBinary, "")},
+                   {i32(3), null(T::VarChar), null(T::Char), Value::ofText(T::VarChar, "ascii"), null(T::VarChar),
+                    null(T::NVarChar), null(T::VarBinary)}});
+
+    auto variant = [](Value v) {
+        v.variant = true;
+        return v;
+    };
+    Value cyrVariant = variant(Value::ofText(T::VarChar, privet));
+    cyrVariant.maxLength = 6;
+    cyrVariant.collation = "Cyrillic_General_CI_AS";
+    Value latinVariant = variant(Value::ofText(T::NVarChar, "abc"));
+    latinVariant.maxLength = 3;
+    data->setRows("Modern", "dbo", "Variants",
+                  {{i32(1), variant(dt2008(T::Date, 1, 1, 1, 0, 0, 0, 0, 0))},
+                   {i32(2), variant(dt2008(T::Time, 1900, 1, 1, 23, 59, 59, 9999999, 7))},
+                   {i32(3), variant(dt2008(T::DateTime2, 2024, 1, 5, 13, 45, 30, 1230000, 3))},
+                   {i32(4), variant(dt2008(T::DateTimeOffset, 1, 1, 1, 0, 0, 0, 0, 0, -840))},
+                   {i32(5), variant(dt2008(T::DateTimeOffset, 9999, 12, 31, 23, 59, 59, 9999999, 7, 840))},
+                   {i32(6), cyrVariant},
+                   {i32(7), latinVariant},
+                   {i32(8), null(T::SqlVariant)}});
+    return data;
 }
 
 }  // namespace tdstest

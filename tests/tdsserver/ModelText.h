@@ -10,6 +10,8 @@ namespace tdstest {
 
 std::string valueText(const sqldmo::Value& v);
 std::string databaseText(const sqldmo::model::Database& db);
+// The part of databaseText for the kinds outside the seven and their placement on tables.
+std::string kindsText(const sqldmo::model::Database& db);
 std::string serverText(const sqldmo::model::Server& s);  // without the databases
 
 }  // namespace tdstest

@@ -472,6 +472,14 @@ void Session::tagged(const std::string& tag, const std::string& sql) {
     }
     if (major < 10 && sql.find("sys.sql_expression_dependencies") != std::string::npos)
         missing("sys.sql_expression_dependencies");
+    // Views and columns of later versions (their pages' "Applies to" and version notes).
+    for (const auto& [name, since] : std::initializer_list<std::pair<const char*, int>>{
+             {"sys.table_types", 10}, {"sys.sequences", 11}, {"is_memory_optimized", 12}, {"temporal_type", 13},
+             {"encryption_type", 13}, {"last_used_value", 14}, {"ledger_type", 16}})
+        if (major < since && sql.find(name) != std::string::npos) {
+            if (std::string(name).rfind("sys.", 0) == 0) missing(name);
+            throw StatementError{207, 16, 1, "Invalid column name '" + std::string(name) + "'."};
+        }
     if (tag == "resultcolumns") {
         // ... WHERE c.id = OBJECT_ID(N'[owner].[name]')
         std::string object;
@@ -535,7 +543,7 @@ void Session::variantWrap(const std::string& sql) {
     std::vector<VariantRows::Extra> extras;
     // The extra columns are named tavil_v<k>_<part>, k the 1-based inner column.
     auto toks = tokenize(sql.substr(0, from));
-    const std::string suffixes = "tpsmncb";
+    const std::string suffixes = "tpsmncbl";
     for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
         if (!toks[i].is("AS")) continue;
         const std::string& alias = toks[i + 1].text;

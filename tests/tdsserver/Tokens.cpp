@@ -20,6 +20,9 @@ constexpr std::uint8_t Int1 = 0x30, Bit = 0x32, Int2 = 0x34, Int4 = 0x38, DateTi
 constexpr std::uint8_t Guid = 0x24, IntN = 0x26, BitN = 0x68, DecimalN = 0x6A, NumericN = 0x6C, FltN = 0x6D,
                        MoneyN = 0x6E, DateTimN = 0x6F;
 constexpr std::uint8_t Image = 0x22, Text = 0x23, NText = 0x63, Variant = 0x62;
+// [MS-TDS] 2.2.5.4.2 Variable-Length Data Types: DATENTYPE ... DATETIMEOFFSETNTYPE (TDS 7.3),
+// XMLTYPE and UDTTYPE (TDS 7.2).
+constexpr std::uint8_t DateN = 0x28, TimeN = 0x29, DateTime2N = 0x2A, DateTimeOffsetN = 0x2B, Udt = 0xF0, Xml = 0xF1;
 constexpr std::uint8_t BigVarBin = 0xA5, BigVarChr = 0xA7, BigBinary = 0xAD, BigChar = 0xAF, NVarChar = 0xE7,
                        NChar = 0xEF;
 }  // namespace ty
@@ -45,10 +48,94 @@ std::uint8_t fixedIntType(SqlType t) {
     }
 }
 
-// The bytes of a character value as they travel: Windows-1252 or UTF-16LE, padded for the
-// fixed-length types.
+// Windows-1251 for the Cyrillic letters (А..я, Ё, ё) and ASCII; "?" for anything else, as the
+// server stores what the code page lacks.
+std::string utf8ToCp1251(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = b;
+        std::size_t len = 1;
+        if (b >= 0xF0) { len = 4; cp = b & 0x07; }
+        else if (b >= 0xE0) { len = 3; cp = b & 0x0F; }
+        else if (b >= 0xC0) { len = 2; cp = b & 0x1F; }
+        for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += len;
+        if (cp < 0x80) out.push_back(static_cast<char>(cp));
+        else if (cp >= 0x410 && cp <= 0x44F) out.push_back(static_cast<char>(0xC0 + (cp - 0x410)));
+        else if (cp == 0x401) out.push_back(static_cast<char>(0xA8));
+        else if (cp == 0x451) out.push_back(static_cast<char>(0xB8));
+        else out.push_back('?');
+    }
+    return out;
+}
+
+// Cyrillic_General_CI_AS: LCID 0x0419, the same flags as the Latin1 collation, sort id 0
+// ([MS-TDS] 2.2.5.1.2 Collation Rule Definition).
+constexpr char kCyrillicCollation[5] = {0x19, 0x04, static_cast<char>(0xD0), 0x00, 0x00};
+
+std::string_view collationOf(const ColumnDef& c) {
+    return c.cyrillic ? std::string_view(kCyrillicCollation, 5) : std::string_view(kCollation, 5);
+}
+
+// [MS-TDS] 2.2.5.5.1.2 Date/Times: date is a 3-byte count of days since 0001-01-01; time(n) an
+// unsigned count of 10^-n seconds since midnight in 3 (n <= 2), 4 (n <= 4) or 5 bytes;
+// datetime2(n) time then date; datetimeoffset(n) datetime2 (in UTC) then the offset in minutes
+// as a signed 2-byte integer.
+std::int64_t daysFrom0001(int y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + 719162;  // 719162: days from 0001-01-01 to 1970-01-01
+}
+
+int timeBytes(int scale) { return scale <= 2 ? 3 : scale <= 4 ? 4 : 5; }
+
+bool isClr(SqlType t) {
+    return t == SqlType::Geography || t == SqlType::Geometry || t == SqlType::HierarchyId || t == SqlType::Udt;
+}
+
+std::string dateTimeBytes(const ColumnDef& c, const Value& v) {
+    sqldmo::DateTimeValue dt = v.dateTime;
+    std::int64_t days = c.type == SqlType::Time ? 0 : daysFrom0001(dt.year, dt.month, dt.day);
+    std::int64_t units100 = ((static_cast<std::int64_t>(dt.hour) * 60 + dt.minute) * 60 + dt.second) * 10000000 + dt.fraction;
+    if (c.type == SqlType::DateTimeOffset) {
+        units100 -= static_cast<std::int64_t>(dt.offsetMinutes) * 600000000;
+        const std::int64_t day = 864000000000;
+        while (units100 < 0) { units100 += day; --days; }
+        while (units100 >= day) { units100 -= day; ++days; }
+    }
+    std::string out;
+    auto little = [&](std::uint64_t x, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
+    };
+    if (c.type != SqlType::Date) {
+        std::int64_t units = units100;
+        for (int k = c.scale; k < 7; ++k) units /= 10;
+        little(static_cast<std::uint64_t>(units), timeBytes(c.scale));
+    }
+    if (c.type != SqlType::Time) little(static_cast<std::uint64_t>(days), 3);
+    if (c.type == SqlType::DateTimeOffset) little(static_cast<std::uint16_t>(static_cast<std::int16_t>(dt.offsetMinutes)), 2);
+    return out;
+}
+
+// The text of a date/time value as SQL Server sends it to a client below TDS 7.3 (nvarchar).
+std::string dateTimeText(const ColumnDef& c, const Value& v) {
+    return sqldmo::dateTime2008Text(c.type, v.dateTime, c.scale);
+}
+
+// Its length in characters: date 10, time 8 (+1+n), datetime2 19 (+1+n), datetimeoffset 26 (+1+n).
+int dateTimeTextLength(const ColumnDef& c) {
+    int base = c.type == SqlType::Date ? 10 : c.type == SqlType::Time ? 8 : c.type == SqlType::DateTime2 ? 19 : 26;
+    return base + (c.type != SqlType::Date && c.scale > 0 ? c.scale + 1 : 0);
+}
+
+// The bytes of a character value as they travel: Windows-1252 (or 1251) or UTF-16LE, padded
+// for the fixed-length types.
 std::string charBytes(const ColumnDef& c, const Value& v) {
-    std::string bytes = isNChar(c.type) ? utf8ToUcs2(v.text) : utf8ToCp1252(v.text);
+    std::string bytes = isNChar(c.type) ? utf8ToUcs2(v.text) : c.cyrillic ? utf8ToCp1251(v.text) : utf8ToCp1252(v.text);
     if ((c.type == SqlType::Char || c.type == SqlType::NChar) && c.length > 0) {
         std::size_t want = static_cast<std::size_t>(c.length) * (c.type == SqlType::NChar ? 2 : 1);
         while (bytes.size() < want) {
@@ -265,12 +352,12 @@ void TokenWriter::typeInfo(const ColumnDef& c) {
         break;
     case SqlType::Char: case SqlType::VarChar:
         if (c.length < 0 && !atLeast72(version_)) {
-            out_.u8(ty::Text); out_.u32(0x7FFFFFFF); out_.raw(std::string_view(kCollation, 5)); out_.usVarchar(c.table);
+            out_.u8(ty::Text); out_.u32(0x7FFFFFFF); out_.raw(collationOf(c)); out_.usVarchar(c.table);
             break;
         }
         out_.u8(c.type == SqlType::Char ? ty::BigChar : ty::BigVarChr);
         out_.u16(c.length < 0 ? 0xFFFF : static_cast<std::uint16_t>(c.length));
-        out_.raw(std::string_view(kCollation, 5));
+        out_.raw(collationOf(c));
         break;
     case SqlType::NChar: case SqlType::NVarChar:
         if (c.length < 0 && !atLeast72(version_)) {
@@ -303,6 +390,42 @@ void TokenWriter::typeInfo(const ColumnDef& c) {
     case SqlType::SqlVariant:
         out_.u8(ty::Variant);
         out_.u32(8009);
+        break;
+    case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset:
+        if (!atLeast73(version_)) {
+            // Older clients get the value's text as nvarchar.
+            out_.u8(ty::NVarChar);
+            out_.u16(static_cast<std::uint16_t>(dateTimeTextLength(c) * 2));
+            out_.raw(std::string_view(kCollation, 5));
+            break;
+        }
+        out_.u8(c.type == SqlType::Date ? ty::DateN : c.type == SqlType::Time ? ty::TimeN
+                : c.type == SqlType::DateTime2 ? ty::DateTime2N : ty::DateTimeOffsetN);
+        if (c.type != SqlType::Date) out_.u8(static_cast<std::uint8_t>(c.scale));  // SCALE
+        break;
+    case SqlType::Xml:
+        if (!atLeast72(version_)) {
+            // Older clients get xml as ntext.
+            out_.u8(ty::NText); out_.u32(0x3FFFFFFF); out_.raw(std::string_view(kCollation, 5)); out_.usVarchar(c.table);
+            break;
+        }
+        out_.u8(ty::Xml);
+        out_.u8(0);  // SCHEMA_PRESENT: no XML schema collection
+        break;
+    case SqlType::Geography: case SqlType::Geometry: case SqlType::HierarchyId: case SqlType::Udt:
+        if (!atLeast72(version_)) {
+            // Older clients get CLR values as image.
+            out_.u8(ty::Image); out_.u32(0x7FFFFFFF); out_.usVarchar(c.table);
+            break;
+        }
+        // [MS-TDS] 2.2.5.5.2 Common Language Runtime (CLR) Instances: UDT_INFO_IN_COLMETADATA.
+        out_.u8(ty::Udt);
+        out_.u16(0xFFFF);  // MAX_BYTE_SIZE: a large UDT
+        out_.bVarchar(c.type == SqlType::Udt ? "tavil" : "master");
+        out_.bVarchar(c.udtSchema.empty() ? "sys" : c.udtSchema);
+        out_.bVarchar(c.udtName.empty() ? std::string(sqldmo::sqlTypeName(c.type)) : c.udtName);
+        out_.usVarchar(c.type == SqlType::Udt ? "Tavil.Test.Types, Version=1.0.0.0"
+                                              : "Microsoft.SqlServer.Types, Version=16.0.0.0");
         break;
     case SqlType::Unknown:
         throw std::invalid_argument("column '" + c.name + "' has no type");
@@ -487,17 +610,36 @@ void TokenWriter::value(const ColumnDef& c, const Value& v) {
     case SqlType::SqlVariant:
         variant(v);
         return;
+    case SqlType::Date: case SqlType::Time: case SqlType::DateTime2: case SqlType::DateTimeOffset:
+        if (atLeast73(version_)) {
+            if (null) { out_.u8(0); return; }
+            const std::string bytes = dateTimeBytes(c, v);
+            out_.u8(static_cast<std::uint8_t>(bytes.size()));
+            out_.raw(bytes);
+            return;
+        }
+        if (null) { out_.u16(0xFFFF); return; }
+        {
+            const std::string bytes = utf8ToUcs2(dateTimeText(c, v));
+            out_.u16(static_cast<std::uint16_t>(bytes.size()));
+            out_.raw(bytes);
+        }
+        return;
     default:
         break;
     }
 
-    // The variable-length types: character, binary, and the large ones.
+    // The variable-length types: character, binary, and the large ones (xml and CLR values are
+    // PLP from TDS 7.2 on, [MS-TDS] 2.2.5.4.4; ntext and image before).
+    const bool partLength = c.type == SqlType::Xml || isClr(c.type);
     const bool large = c.type == SqlType::Text || c.type == SqlType::NText || c.type == SqlType::Image ||
-                       (c.length < 0 && !atLeast72(version_));
+                       ((c.length < 0 || partLength) && !atLeast72(version_));
     std::string bytes;
     if (!null) {
         if (isChar(c.type) || isNChar(c.type))
             bytes = charBytes(c, v);
+        else if (c.type == SqlType::Xml)
+            bytes = utf8ToUcs2(v.text);
         else
             bytes = binaryBytes(c, v);
     }
@@ -510,7 +652,7 @@ void TokenWriter::value(const ColumnDef& c, const Value& v) {
         out_.raw(bytes);
         return;
     }
-    if (plp(c)) {
+    if (plp(c) || (partLength && atLeast72(version_))) {
         if (null) { out_.u64(~std::uint64_t{0}); return; }
         out_.u64(bytes.size());
         // Chunks of at most 8000 bytes, then the terminator.

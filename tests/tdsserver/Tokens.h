@@ -21,6 +21,9 @@ struct ColumnDef {
     int scale = 0;
     bool nullable = true;
     std::string table;     // table name sent with text, ntext and image columns
+    bool cyrillic = false; // char types: a Cyrillic_General collation (code page 1251) instead of Latin1
+    std::string udtSchema; // CLR types: the type's schema and name (geography: sys, geography)
+    std::string udtName;
 };
 
 // Produces the rows of a result set one at a time.

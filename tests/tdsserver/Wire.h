@@ -19,6 +19,7 @@ enum class TdsVersion : std::uint32_t {
 };
 
 inline bool atLeast72(TdsVersion v) { return static_cast<std::uint32_t>(v) >= 0x72000000u; }
+inline bool atLeast73(TdsVersion v) { return static_cast<std::uint32_t>(v) >= 0x73000000u; }
 
 // Packet types.
 namespace packet {

@@ -1,5 +1,5 @@
 // External tools: the stored records, the two dialogs, the menu and launching; the SQL Server
-// tools' failure messages.
+// tools' stand-ins and failure messages.
 #include "app/shell/tools/TEditToolDlg.h"
 #include "app/shell/tools/TExternalTools.h"
 #include "app/shell/tools/TExternalToolsDlg.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -186,33 +187,87 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("details");
         QTest::newRow("enterprise manager") << "actToolsEnterpriseManager" << "Unable to open Microsoft SQL Server Enterprise Manager."
-                                           << "\"SQL Server Enterprise Manager.msc\"";
-        QTest::newRow("query analyzer") << "actToolsQueryAnalyzer" << "Unable to open Microsoft SQL Server Query Analyzer." << "\"isqlw.exe\"";
-        QTest::newRow("profiler") << "actToolsProfiler" << "Unable to open Microsoft SQL Server Profiler." << "\"profiler.exe\"";
+                                           << "Not available: none of Azure Data Studio, DBeaver is installed (graphical tools for managing servers).";
+        QTest::newRow("query analyzer") << "actToolsQueryAnalyzer" << "Unable to open Microsoft SQL Server Query Analyzer."
+                                        << "Not available: none of sqlcmd, FreeTDS's tsql is installed (packages mssql-tools18 or freetds-bin).";
+        QTest::newRow("profiler") << "actToolsProfiler" << "Unable to open Microsoft SQL Server Profiler."
+                                  << "Not available: SQL Server Profiler has no Linux version.";
         QTest::newRow("import export") << "actToolsImportExport" << "Unable to open Microsoft SQL Server Import and Export Wizard."
-                                       << "\"dtswiz.exe\"";
-        QTest::newRow("client network") << "actToolsClientNetwork" << "Unable to open Microsoft SQL Server Client Network Utility."
-                                        << "\"cliconfg.exe\"";
+                                       << "Not available: none of bcp, FreeTDS's freebcp is installed (packages mssql-tools18 or freetds-bin).";
     }
     void sqlServerToolsReportTheirOwnMessages()
     {
         QFETCH(QString, action);
         QFETCH(QString, message);
-        QFETCH(QString, command);
-        // An empty PATH and a folder without the document: none of them can be found.
+        QFETCH(QString, details);
+        // An empty PATH: none of the stand-ins can be found (those under /opt are not installed
+        // where the tests run).
+        if (QFileInfo::exists(QStringLiteral("/opt/mssql-tools18")) || QFileInfo::exists(QStringLiteral("/opt/mssql-tools")))
+            QSKIP("the Microsoft command-line tools are installed here");
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", files_.filePath("no-such-folder").toLocal8Bit());
-        const QString cwd = QDir::currentPath();
-        QDir::setCurrent(files_.path());
         const auto e = raised([&] { RunSqlServerTool(action); });
-        QDir::setCurrent(cwd);
         qputenv("PATH", path);
         QVERIFY(e);
         QCOMPARE(e->Severity, EQMException::Warning);
         QCOMPARE(e->Message, message);
-        QCOMPARE(e->Details, QStringLiteral("Operating System raised an error executing the following command: '%1'.").arg(command));
+        QCOMPARE(e->Details, details);
+    }
+
+    void sqlServerToolsOfferWhatThisSystemHas_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("installed");  // programs on PATH and files that exist
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("hint");
+        const QString run = QStringLiteral("sh -c '\"$0\"; exec \"${SHELL:-/bin/sh}\"' ");
+        QTest::newRow("query tool in the Debian terminal")
+            << "actToolsQueryAnalyzer" << QStringList{"sqlcmd", "tsql", "x-terminal-emulator", "xterm"} << true
+            << "/bin/x-terminal-emulator -e " + run + "/bin/sqlcmd" << "Open a terminal with sqlcmd (/bin/sqlcmd)";
+        QTest::newRow("sqlcmd outside PATH")
+            << "actToolsQueryAnalyzer" << QStringList{"/opt/mssql-tools18/bin/sqlcmd", "gnome-terminal"} << true
+            << "/bin/gnome-terminal -- " + run + "/opt/mssql-tools18/bin/sqlcmd"
+            << "Open a terminal with sqlcmd (/opt/mssql-tools18/bin/sqlcmd)";
+        QTest::newRow("FreeTDS's tsql") << "actToolsQueryAnalyzer" << QStringList{"tsql", "xterm"} << true
+                                        << "/bin/xterm -e " + run + "/bin/tsql" << "Open a terminal with FreeTDS's tsql (/bin/tsql)";
+        QTest::newRow("no terminal") << "actToolsQueryAnalyzer" << QStringList{"tsql"} << false << ""
+                                     << "FreeTDS's tsql is installed (/bin/tsql), but no terminal program to run it in was found";
+        QTest::newRow("manager") << "actToolsEnterpriseManager" << QStringList{"dbeaver"} << true << "/bin/dbeaver"
+                                 << "Start DBeaver (/bin/dbeaver)";
+        QTest::newRow("bulk copy") << "actToolsImportExport" << QStringList{"freebcp", "xterm"} << true
+                                   << "/bin/xterm -e " + run + "/bin/freebcp" << "Open a terminal with FreeTDS's freebcp (/bin/freebcp)";
+        QTest::newRow("profiler, whatever is there") << "actToolsProfiler" << QStringList{"sqlcmd", "xterm"} << false << ""
+                                                     << "Not available: SQL Server Profiler has no Linux version";
+        QTest::newRow("user's FreeTDS configuration first")
+            << "actToolsClientNetwork" << QStringList{"/home/u/.freetds.conf", "/etc/freetds/freetds.conf"} << true
+            << "/home/u/.freetds.conf" << "Open the FreeTDS configuration, where servers are named (/home/u/.freetds.conf)";
+        QTest::newRow("system FreeTDS configuration")
+            << "actToolsClientNetwork" << QStringList{"/etc/freetds/freetds.conf"} << true << "/etc/freetds/freetds.conf"
+            << "Open the FreeTDS configuration, where servers are named (/etc/freetds/freetds.conf)";
+        QTest::newRow("no FreeTDS configuration") << "actToolsClientNetwork" << QStringList{} << false << ""
+                                                  << "Not available: no FreeTDS configuration (~/.freetds.conf, /etc/freetds/freetds.conf)";
+    }
+    void sqlServerToolsOfferWhatThisSystemHas()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, installed);
+        QFETCH(bool, available);
+        QFETCH(QString, command);
+        QFETCH(QString, hint);
+        TToolProbe probe;
+        probe.FindProgram = [&installed](const QString& name) {
+            if (!installed.contains(name)) return QString();
+            return name.startsWith(u'/') ? name : QStringLiteral("/bin/") + name;
+        };
+        probe.FileExists = [&installed](const QString& file) { return installed.contains(file); };
+        probe.Home = QStringLiteral("/home/u");
+        const TToolLaunch launch = ChooseSqlServerTool(action, probe);
+        QCOMPARE(launch.Available, available);
+        QCOMPARE(launch.Available ? launch.CommandText() : QString(), command);
+        QCOMPARE(launch.Hint, hint);
     }
 
     void commandFieldShowsAndYields_data()

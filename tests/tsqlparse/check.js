@@ -25,6 +25,9 @@ const exceptions = [
   { name: 'CREATE DEFAULT', pattern: /^((?:\s|--[^\n]*\n)*)CREATE\s+DEFAULT\s+[\s\S]+?\s+AS\s+/i, replace: '$1SELECT ' },
   { name: 'ALTER TABLE ... WITH NOCHECK ADD', pattern: /\bWITH\s+NOCHECK\s+ADD\b/gi, replace: 'ADD' },
   { name: 'ALTER TABLE ... NOCHECK CONSTRAINT', pattern: /\bNOCHECK\s+CONSTRAINT\b/gi, replace: 'CHECK CONSTRAINT' },
+  // ALTER TABLE t WITH CHECK CHECK CONSTRAINT c checks the rows again; the grammar knows the
+  // WITH form for ADD only.
+  { name: 'ALTER TABLE ... WITH CHECK CHECK CONSTRAINT', pattern: /\bWITH\s+CHECK\s+(CHECK\s+CONSTRAINT)\b/gi, replace: '$1' },
   { name: 'ALTER TABLE ... CHECK CONSTRAINT ALL', pattern: /\b(CHECK\s+CONSTRAINT)\s+ALL\b/gi, replace: '$1 [ALL]' },
   { name: 'ALTER TABLE ... ENABLE / DISABLE TRIGGER ALL', pattern: /\b((?:EN|DIS)ABLE\s+TRIGGER)\s+ALL\b/gi, replace: '$1 [ALL]' },
   {
@@ -44,8 +47,87 @@ const exceptions = [
     pattern: new RegExp(String.raw`(\bON\s+(?:${bracketed}\.)?${bracketed})\s*\((?:\s*${bracketed}\s*,?)+\)\s+TO\b`, 'gi'),
     replace: '$1 TO',
   },
+  {
+    name: 'GRANT ... ON SCHEMA::name (a class-qualified securable)',
+    pattern: new RegExp(String.raw`(\b(?:GRANT|DENY|REVOKE)\b[^\n]*?\bON\s+)SCHEMA\s*::\s*(${bracketed})`, 'gi'),
+    replace: '$1$2',
+  },
+  {
+    // The grammar knows CREATE TYPE ... AS TABLE only; the base type is still checked, as the
+    // type of a variable.
+    name: 'CREATE TYPE ... FROM base type (an alias type)',
+    pattern: new RegExp(
+      String.raw`^(\s*)CREATE\s+TYPE\s+(?:(?:${bracketed}|\w+)\.)?(?:${bracketed}|\w+)\s+FROM\s+([^\n]*?)(?:\s+(?:NOT\s+)?NULL)?[ \t]*$`,
+      'gim'),
+    replace: '$1DECLARE @alias_type $2',
+  },
   { name: 'DENY and REVOKE', pattern: /^(\s*)(?:DENY|REVOKE)\b/gim, replace: '$1GRANT' },
+  // Table and index statements of SQL Server 2008 to 2019 that the grammar predates (sparse
+  // columns, column sets, OPTIMIZE_FOR_SEQUENTIAL_KEY, XML, spatial and columnstore indexes);
+  // each is rewritten into the plain form the grammar knows, the rest of the statement checked.
+  { name: 'SPARSE and COLUMN_SET columns', pattern: /\s+(?:SPARSE\b|COLUMN_SET\s+FOR\s+ALL_SPARSE_COLUMNS\b)/gi, replace: '' },
+  {
+    name: 'OPTIMIZE_FOR_SEQUENTIAL_KEY',
+    pattern: /\s+WITH\s*\(\s*OPTIMIZE_FOR_SEQUENTIAL_KEY\s*=\s*(?:ON|OFF)\s*\)|,\s*OPTIMIZE_FOR_SEQUENTIAL_KEY\s*=\s*(?:ON|OFF)\b|\bOPTIMIZE_FOR_SEQUENTIAL_KEY\s*=\s*(?:ON|OFF)\s*,\s*/gi,
+    replace: '',
+  },
+  {
+    name: 'XML indexes',
+    pattern: new RegExp(String.raw`\bCREATE\s+(?:PRIMARY\s+)?XML\s+INDEX\b|\s+USING\s+XML\s+INDEX\s+${bracketed}\s+FOR\s+(?:VALUE|PATH|PROPERTY)\b`, 'gi'),
+    replace: (m) => (/^\s*CREATE/i.test(m) ? 'CREATE INDEX' : ''),
+  },
+  {
+    name: 'spatial indexes',
+    pattern: /\bCREATE\s+SPATIAL\s+INDEX\b|\s+USING\s+GEO(?:METRY|GRAPHY)_(?:AUTO_)?GRID\b|\b(?:BOUNDING_BOX|GRIDS)\s*=\s*\([^)]*\)\s*,?\s*|\bCELLS_PER_OBJECT\s*=\s*\d+\s*,?\s*/gi,
+    replace: (m) => (/^\s*CREATE/i.test(m) ? 'CREATE INDEX' : ''),
+  },
+  {
+    name: 'columnstore indexes',
+    pattern: new RegExp(String.raw`\b(CREATE\s+CLUSTERED)\s+COLUMNSTORE\s+(INDEX\s+${bracketed}\s+ON\s+(?:${bracketed}\.)?${bracketed})|\bNONCLUSTERED\s+COLUMNSTORE\s+INDEX\b|,?\s*DATA_COMPRESSION\s*=\s*COLUMNSTORE(?:_ARCHIVE)?`, 'gi'),
+    replace: (m, create, index) => (create ? `${create} ${index} ([columnstore])` : /^NONCLUSTERED/i.test(m) ? 'NONCLUSTERED INDEX' : ''),
+  },
+  { name: 'WITH without options', pattern: /\s+WITH\s*\(\s*\)/gi, replace: '' },
+  { name: 'FILLFACTOR in a parenthesised WITH', pattern: /([(,]\s*)FILLFACTOR(\s*=\s*\d+)/gi, replace: '$1FILL_FACTOR$2' },
+  { name: 'bracketed (max) types', pattern: /(\[(?:n?varchar|varbinary)\])\s*\(max\)/gi, replace: '$1 (8000)' },
   { name: 'GRANT UPDATE and GRANT DELETE', pattern: /^(\s*GRANT\s+)(?:UPDATE|DELETE)\b/gim, replace: '$1INSERT' },
+  // Statements of SQL Server 2005 to 2022 the grammar predates. A whole statement is matched
+  // strictly, clause by clause in the order the scripter writes them, so that a malformed one
+  // is still rejected; only a well-formed one becomes a statement the grammar knows.
+  { name: '(max) lengths (2005)', pattern: /\(\s*max\s*\)/gi, replace: '(8000)' },
+  {
+    name: 'typed xml columns (2005)',
+    pattern: new RegExp(String.raw`(\[xml\])\s*\((?:CONTENT|DOCUMENT)\s+${bracketed}(?:\.${bracketed})?\)`, 'gi'),
+    replace: '$1',
+  },
+  {
+    name: 'ON partition scheme (column) (2005)',
+    pattern: new RegExp(String.raw`\)(\s+ON\s+${bracketed})\s*\(${bracketed}\)`, 'gi'),
+    replace: ')$1',
+  },
+  {
+    name: 'CREATE PARTITION FUNCTION (2005)',
+    pattern: new RegExp(String.raw`\bCREATE\s+PARTITION\s+FUNCTION\s+${bracketed}\s*\(${bracketed}(?:\s*\(\d+(?:,\s*\d+)?\))?\)` +
+                        String.raw`\s+AS\s+RANGE\s+(?:LEFT|RIGHT)\s+FOR\s+VALUES\s*\((?:[^()']|'(?:[^']|'')*')*\)`, 'gi'),
+    replace: 'SELECT 1',
+  },
+  {
+    name: 'CREATE PARTITION SCHEME (2005)',
+    pattern: new RegExp(String.raw`\bCREATE\s+PARTITION\s+SCHEME\s+${bracketed}\s+AS\s+PARTITION\s+${bracketed}` +
+                        String.raw`\s+TO\s*\(${bracketed}(?:\s*,\s*${bracketed})*\)`, 'gi'),
+    replace: 'SELECT 1',
+  },
+  {
+    name: 'CREATE SEQUENCE (2012)',
+    pattern: new RegExp(String.raw`\bCREATE\s+SEQUENCE\s+(?:${bracketed}\.)?${bracketed}\s+AS\s+${bracketed}(?:\s*\(\d+,\s*\d+\))?` +
+                        String.raw`\s+START\s+WITH\s+-?\d+\s+INCREMENT\s+BY\s+-?\d+(?:\s+MINVALUE\s+-?\d+)?(?:\s+MAXVALUE\s+-?\d+)?` +
+                        String.raw`\s+(?:NO\s+)?CYCLE\s+(?:NO\s+CACHE|CACHE(?:\s+\d+)?)`, 'gi'),
+    replace: 'SELECT 1',
+  },
+  {
+    name: 'NEXT VALUE FOR (2012)',
+    pattern: new RegExp(String.raw`\bNEXT\s+VALUE\s+FOR\s+(?:(?:${bracketed}|\w+)\.)?(?:${bracketed}|\w+)`, 'gi'),
+    replace: '0',
+  },
 ];
 
 const used = new Map();

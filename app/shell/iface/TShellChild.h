@@ -35,13 +35,24 @@ public:
     // destroyed with it without being asked again.
     virtual bool CloseQuery() = 0;
 
-    // Edit-control questions about the focused control inside the child. CanPaste does not
-    // look at the clipboard: the main window adds that test.
+    // Edit-control questions about the focused control inside the child (a child whose only
+    // edit control is one editor answers from the editor's state, focused or not, and runs the
+    // commands itself: see RunEditCommand). CanPaste does not look at the clipboard: the main
+    // window adds that test.
     virtual bool CanUndo() const = 0;
     virtual bool CanCutCopy() const = 0;
     virtual bool CanPaste() const = 0;
     virtual bool CanDelete() const = 0;
     virtual bool CanSelectAll() const = 0;
+
+    // Runs an Edit command (actEditUndo, actEditCut, actEditCopy, actEditPaste, actEditDelete,
+    // actEditSelectAll) on the child's own terms; false leaves it to the main window, which acts
+    // on the focused control.
+    virtual bool RunEditCommand(const QString& action)
+    {
+        (void)action;
+        return false;
+    }
 };
 
 // A command-file window. Page numbers given to ShowPage count the ten page nodes from 1;
@@ -72,7 +83,7 @@ public:
     virtual void RemoveAllObjects() = 0;
 };
 
-// A script window. Lines and columns count from 0 (display lines of the editor).
+// A script window. Lines and columns count from 0 (lines of the text, not wrapped screen lines).
 class TScriptChild : public TShellChild {
 public:
     TChildKind Kind() const override { return TChildKind::Script; }
@@ -88,6 +99,8 @@ public:
                              bool wholeWord, bool fromCursor) = 0;
     virtual bool ReplaceAll(const QString& text, const QString& replacement, bool matchCase,
                             bool wholeWord, bool fromCursor) = 0;
+    // How many occurrences the last ReplaceAll replaced; -1 when it found none (or cannot tell).
+    virtual int ReplacedCount() const { return -1; }
 
     virtual void ToUpperCase() = 0;
     virtual void ToLowerCase() = 0;

@@ -88,6 +88,8 @@ struct TShellHooks {
     // name: "actToolsEnterpriseManager", "actToolsQueryAnalyzer", "actToolsProfiler",
     // "actToolsImportExport" or "actToolsClientNetwork".
     std::function<void(const QString& name)> RunSqlServerTool;
+    // Whether the tool of that name can run on this system; hint gets what it runs or why not.
+    std::function<bool(const QString& name, QString& hint)> DescribeSqlServerTool;
     // Help itself goes through the help hook of app/support/QMDialogKeys.h (context 0 for the
     // contents), which F1 in every dialog uses too.
     // Shows the tip window (startup: the start-up mode, else the forced one) and returns whether

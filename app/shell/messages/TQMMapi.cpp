@@ -3,17 +3,26 @@
 
 #include "app/support/EQMException.h"
 #include "app/support/QMApplication.h"
+#include "app/support/QMShell.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <stdexcept>
 
 namespace tavil {
 
 namespace {
 
-bool openWithDesktop(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool openWithDesktop(const QString& url)
+{
+    // A missing mail program is told to the user; the desktop's tools would only write it to
+    // standard error.
+    if (const QString problem = DesktopOpenProblem(QStringLiteral("mailto"), TDesktopProbe::System()); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    return QDesktopServices::openUrl(QUrl(url));
+}
 
 std::function<bool(const QString&)>& opener()
 {
@@ -79,7 +88,7 @@ void SendSupportEmail()
         mail.Recipients = app.SupportAddress;
         mail.Subject = app.FullName + u' ' + app.Version;
         mail.Body = QStringLiteral(" ");
-        mail.Send();
+        if (mail.Send() != 0) throw std::runtime_error("The desktop could not open a new mail message.");
     } catch (const std::exception& e) {
         throw EQMException(QStringLiteral("Unable to send mail to support."), EQMException::Warning,
                            QString::fromLocal8Bit(e.what()));

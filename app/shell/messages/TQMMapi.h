@@ -35,7 +35,7 @@ public:
     int Send();
 
     // How the address is opened; tests replace it. The default (also after an empty function)
-    // asks the desktop.
+    // asks the desktop, and raises std::runtime_error saying why when no mail program is set up.
     static void SetOpener(std::function<bool(const QString& url)> opener);
 };
 

@@ -56,6 +56,11 @@ void RegisterShellTools(TShellHooks& hooks)
     hooks.FillExternalToolsMenu = [](QMenu* menu) { FillExternalToolsMenu(menu, ExternalTools()); };
     hooks.ConfigureExternalTools = [] { ConfigureExternalTools(ExternalTools(), mainWidget()); };
     hooks.RunSqlServerTool = [](const QString& name) { RunSqlServerTool(name); };
+    hooks.DescribeSqlServerTool = [](const QString& name, QString& hint) {
+        const TToolLaunch launch = ChooseSqlServerTool(name, TToolProbe::System());
+        hint = launch.Hint;
+        return launch.Available;
+    };
     hooks.ShowTipOfTheDay = [](bool startup, bool showTips) { return ShowTipOfTheDay(showTips, !startup, mainWidget()); };
     hooks.ShowAbout = [] { ShowAbout(mainWidget()); };
 }

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +26,13 @@
 namespace tavil {
 
 namespace {
+
+QString noSystemInformationProgram()
+{
+    QStringList names;
+    for (const char* program : kSystemInfoPrograms) names << QString::fromLatin1(program);
+    return QStringLiteral("No system information program is installed (%1).").arg(names.join(QStringLiteral(", ")));
+}
 
 QColor accent() { return QColor::fromRgba(QMApp().AccentColor); }
 
@@ -165,6 +173,11 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     cmdOK->setDefault(true);
     for (QPushButton* b : {cmdSystemInfo, cmdSupport}) b->setAutoDefault(false);
     for (QPushButton* b : {cmdOK, cmdSystemInfo, cmdSupport}) b->setMinimumWidth(90);
+    // Offered only when there is a program to run; the hint names it, or says what is missing.
+    const QString infoProgram = SystemInformationProgram();
+    cmdSystemInfo->setEnabled(!infoProgram.isEmpty());
+    cmdSystemInfo->setToolTip(infoProgram.isEmpty() ? noSystemInformationProgram()
+                                                    : QStringLiteral("Run %1").arg(infoProgram));
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(lblName);
@@ -213,13 +226,21 @@ void ShowAbout(QWidget* owner)
     form.exec();
 }
 
+QString SystemInformationProgram()
+{
+    const QString named = RegReadString(platform::Hive::LocalMachine, QString::fromLatin1(kSystemInfoKey),
+                                        QString::fromLatin1(kSystemInfoValue), QString());
+    if (!named.isEmpty()) return named;
+    for (const char* program : kSystemInfoPrograms)
+        if (QString path = QStandardPaths::findExecutable(QString::fromLatin1(program)); !path.isEmpty()) return path;
+    return QString();
+}
+
 void RunSystemInformation()
 {
     try {
-        const QString program = RegReadString(platform::Hive::LocalMachine, QString::fromLatin1(kSystemInfoKey),
-                                              QString::fromLatin1(kSystemInfoValue), QString());
-        if (program.isEmpty())
-            throw std::runtime_error("The Operating System registry contains an empty path definition for System Info.");
+        const QString program = SystemInformationProgram();
+        if (program.isEmpty()) throw std::runtime_error(noSystemInformationProgram().toStdString());
         if (ShellOpen(program) <= 32)
             throw std::runtime_error("An error was raised by the Operating System while running System Info.");
     } catch (const std::exception& e) {

@@ -36,9 +36,16 @@ void ShowAbout(QWidget* owner = nullptr);
 inline constexpr const char* kSystemInfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 inline constexpr const char* kSystemInfoValue = "Path";
 
-// Starts the program named by kSystemInfoValue of kSystemInfoKey (HKEY_LOCAL_MACHINE). Raises
-// EQMException (severity 1) "Unable to run System Info at this time." with the cause as details
-// when the value is empty or the program cannot be started.
+// The Linux programs that show what System Info shows, in the order they are looked for.
+inline constexpr const char* kSystemInfoPrograms[] = {"hardinfo2", "hardinfo", "kinfocenter"};
+
+// The system-information program: the one named by kSystemInfoValue of kSystemInfoKey
+// (HKEY_LOCAL_MACHINE) when that is set, otherwise the first of kSystemInfoPrograms found on
+// PATH; empty when there is none.
+QString SystemInformationProgram();
+
+// Starts SystemInformationProgram(). Raises EQMException (severity 1) "Unable to run System
+// Info at this time." with the cause as details when there is none or it cannot be started.
 void RunSystemInformation();
 
 }  // namespace tavil
