@@ -465,6 +465,7 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         for (EntryId k : tableParts_[&t].keys) e.deps.push_back(k);
         std::string s;
         bool computed = false;
+        bool quotedIdentifier = false;
         std::vector<PropertyTarget> props;
         for (int pass = 0; pass < 4; ++pass) {
             for (const auto& ix : t.indexes) {
@@ -486,6 +487,10 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
                 if (modernTables() || ix.kind != model::IndexKind::Rowstore) {
                     for (const auto& c : ix.includedColumns)
                         if (const auto* col = t.findColumn(c); col && col->isComputed()) computed = true;
+                    // Filtered, XML and spatial indexes are refused unless QUOTED_IDENTIFIER
+                    // and ARITHABORT are on, and sqlcmd starts with both off.
+                    if (!ix.filter.empty() || ix.kind == model::IndexKind::Xml || ix.kind == model::IndexKind::Spatial)
+                        quotedIdentifier = computed = true;
                     s += modernIndexStatement(ix, tn);
                     props.push_back({"index", ix.name, &ix.properties});
                     continue;
@@ -502,6 +507,8 @@ void ScriptBuilder::emitTable(const PlannedObject& p) {
         if (!s.empty()) {
             // An index on a computed column needs ARITHABORT on, which sqlcmd leaves off.
             if (computed) s = "SET ARITHABORT ON" + nl_ + s;
+            // A batch of its own: the setting must hold when the batch with the index is parsed.
+            if (quotedIdentifier) e.batches.push_back("SET QUOTED_IDENTIFIER ON" + nl_);
             e.batches.push_back(std::move(s));
             EntryId id = addCreate(std::move(e));
             tableParts_[&t].keys.push_back(id);

@@ -51,6 +51,11 @@ void Connection::fail(int rc, std::string_view what) const {
         throw Error(errors::SnapshotInvalid,
                     "Snapshot file '" + path_ + "' is damaged: a page does not match its checksum.");
     switch (rc & 0xFF) {
+        case SQLITE_IOERR:
+            // While the schema is loaded, SQLite reports a page the checksum layer refused as a
+            // plain I/O error; on a file being read that means damage as often as a failing disk.
+            throw Error(errors::SnapshotInvalid, "Snapshot file '" + path_ + "' is damaged or cannot be read (" +
+                                                     std::string(what) + "): " + message + ".");
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             throw Error(errors::SnapshotInvalid, "Snapshot file '" + path_ + "' cannot be read (" + std::string(what) +

@@ -77,6 +77,7 @@ TEST(ScriptModernTables, IndexesKeepIncludeFilterOptionsAndKind) {
              ix.fileGroup = "INDEXES";
              t.indexes.push_back(ix);
          },
+         "SET QUOTED_IDENTIFIER ON\nGO\nSET ARITHABORT ON\n"
          "CREATE UNIQUE NONCLUSTERED INDEX [IX_T_b] ON [dbo].[T] ([b]) INCLUDE ([a], [doc]) WHERE ([b] IS NOT NULL) "
          "WITH (PAD_INDEX = ON, FILLFACTOR = 80, IGNORE_DUP_KEY = ON, STATISTICS_NORECOMPUTE = ON, ALLOW_ROW_LOCKS = OFF, "
          "ALLOW_PAGE_LOCKS = OFF, OPTIMIZE_FOR_SEQUENTIAL_KEY = ON, DATA_COMPRESSION = PAGE) ON [INDEXES]\nGO\n\n"},
@@ -103,6 +104,7 @@ TEST(ScriptModernTables, IndexesKeepIncludeFilterOptionsAndKind) {
              c.compression = model::DataCompression::ColumnstoreArchive;
              t.indexes = {n, c};
          },
+         "SET QUOTED_IDENTIFIER ON\nGO\nSET ARITHABORT ON\n"
          "CREATE CLUSTERED COLUMNSTORE INDEX [CCI_T] ON [dbo].[T] WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE)\n"
          "CREATE NONCLUSTERED COLUMNSTORE INDEX [NCCI_T] ON [dbo].[T] ([a], [b]) WHERE ([a]>(0))\nGO\n\n"},
         {"XML indexes, the primary one before the secondary",
@@ -125,6 +127,7 @@ TEST(ScriptModernTables, IndexesKeepIncludeFilterOptionsAndKind) {
              primary.fileGroup = "INDEXES";                       // nor is a filegroup
              t.indexes = {path, value, property, primary};
          },
+         "SET QUOTED_IDENTIFIER ON\nGO\nSET ARITHABORT ON\n"
          "CREATE PRIMARY XML INDEX [XP_T] ON [dbo].[T] ([doc]) WITH (FILLFACTOR = 90, ALLOW_PAGE_LOCKS = OFF)\n"
          "CREATE XML INDEX [XP_T_path] ON [dbo].[T] ([doc]) USING XML INDEX [XP_T] FOR PATH\n"
          "CREATE XML INDEX [XP_T_value] ON [dbo].[T] ([doc]) USING XML INDEX [XP_T] FOR VALUE\n"
@@ -151,6 +154,7 @@ TEST(ScriptModernTables, IndexesKeepIncludeFilterOptionsAndKind) {
              place.spatial.cellsPerObject = 12;
              t.indexes = {shape, place};
          },
+         "SET QUOTED_IDENTIFIER ON\nGO\nSET ARITHABORT ON\n"
          "CREATE SPATIAL INDEX [SX_T_shape] ON [dbo].[T] ([shape]) USING GEOMETRY_GRID WITH (BOUNDING_BOX = (-180, -90.5, "
          "180, 1e+07), GRIDS = (LEVEL_1 = LOW, LEVEL_2 = MEDIUM, LEVEL_3 = MEDIUM, LEVEL_4 = HIGH), CELLS_PER_OBJECT = 16, "
          "DATA_COMPRESSION = PAGE)\n"
