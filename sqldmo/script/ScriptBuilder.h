@@ -53,6 +53,8 @@ struct Switches {
 
 // The type of a column as CREATE TABLE writes it: [nvarchar] (40), [xml] (CONTENT [dbo].[c]).
 std::string columnTypeText(const model::Column& c);
+// The group of the entry that creates an object of a kind.
+Group groupOf(ObjectKind kind);
 // Where a table, key or index is placed: " ON [scheme] ([column])" when partitioned, else
 // " ON [filegroup]", or nothing for the default filegroup.
 std::string dataSpaceClause(const std::string& fileGroup, const model::PartitionPlacement& partitioning);

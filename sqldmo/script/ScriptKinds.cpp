@@ -10,25 +10,6 @@
 namespace sqldmo::script {
 namespace {
 
-Group groupOfKind(ObjectKind kind) {
-    switch (kind) {
-        case ObjectKind::Table: return Group::Table;
-        case ObjectKind::View: return Group::View;
-        case ObjectKind::Procedure: return Group::Procedure;
-        case ObjectKind::Default: return Group::Default;
-        case ObjectKind::Rule: return Group::Rule;
-        case ObjectKind::Type: return Group::Type;
-        case ObjectKind::Function: return Group::Function;
-        case ObjectKind::Sequence: return Group::Sequence;
-        case ObjectKind::Synonym: return Group::Synonym;
-        case ObjectKind::TableType: return Group::TableType;
-        case ObjectKind::XmlSchemaCollection: return Group::XmlSchemaCollection;
-        case ObjectKind::PartitionFunction: return Group::PartitionFunction;
-        case ObjectKind::PartitionScheme: return Group::PartitionScheme;
-    }
-    return Group::Table;
-}
-
 // Values from the catalogue are written into statements as they are, so each is checked to be
 // what the catalogue gives for it (a snapshot file could hold anything): a number, a literal,
 // a type with its length.
@@ -269,7 +250,7 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
     const std::string on = name(o);
     const std::string tt = title(p);
     Entry e;
-    e.group = groupOfKind(p.ref.kind);
+    e.group = groupOf(p.ref.kind);
     e.rank = p.rank;
     e.label = tt;
     if (sw_.only70) {
@@ -407,7 +388,7 @@ void ScriptBuilder::emitObjectNotes(const PlannedObject& p) {
     }
     // The script does not create the object (only its indexes, say): the notes stand alone.
     Entry e;
-    e.group = groupOfKind(p.ref.kind);
+    e.group = groupOf(p.ref.kind);
     e.rank = p.rank;
     e.label = "what is not scripted of " + tt;
     for (const auto& what : o.notScripted) notScripted(e, tt, what);

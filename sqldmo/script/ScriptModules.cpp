@@ -4,7 +4,6 @@
 #include "sqldmo/script/ScriptBuilder.h"
 
 namespace sqldmo::script {
-namespace {
 
 Group groupOf(ObjectKind kind) {
     switch (kind) {
@@ -24,6 +23,8 @@ Group groupOf(ObjectKind kind) {
     }
     return Group::Table;
 }
+
+namespace {
 
 bool restoresSettings(const model::ModuleSettings& s) { return !s.quotedIdentifier || !s.ansiNulls; }
 
