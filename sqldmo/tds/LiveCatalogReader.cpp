@@ -9,6 +9,7 @@
 
 #include "sqldmo/Error.h"
 #include "sqldmo/tds/CatalogQueries.h"
+#include "sqldmo/tds/CatalogRows.h"
 #include "sqldmo/tds/LiveKinds.h"
 #include "sqldmo/tds/TdsRowSet.h"
 #include "sqldmo/tds/ValueForms.h"
@@ -19,38 +20,9 @@ using namespace sqldmo::model;
 
 namespace {
 
-// The rows of one catalogue query.
-struct Result {
-    std::string tag;
-    std::vector<std::string> names;
-    std::vector<std::vector<Value>> rows;
+using Result = CatalogRows;
 
-    int col(const char* name) const {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (strcasecmp(names[i].c_str(), name) == 0) return static_cast<int>(i);
-        throw Error(errors::InvalidArgument, "The catalogue query '" + tag + "' returned no column '" + name + "'.");
-    }
-};
-
-Result run(TdsConnection& c, const char* tag) {
-    const CatalogQuery* q = findCatalogQuery(tag);
-    Result r;
-    r.tag = tag;
-    const std::string sql = catalogSql(*q, c.versionMajor());
-    if (sql.empty()) {
-        // Nothing to ask this version (2005+ views on 2000): no rows.
-        for (const auto& col : q->columns) r.names.emplace_back(col.name);
-        return r;
-    }
-    TdsRowSet rs(c, sql);
-    for (const auto& col : rs.columns()) r.names.push_back(col.name);
-    while (rs.next()) {
-        std::vector<Value> row(r.names.size());
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = rs.value(i);
-        r.rows.push_back(std::move(row));
-    }
-    return r;
-}
+Result run(TdsConnection& c, const char* tag) { return runCatalogQuery(c, tag); }
 
 std::int64_t num(const Value& v) {
     if (v.isNull()) return 0;
@@ -503,7 +475,8 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
                   cFilter = r.col("filter"), cComp = r.col("compression"), cXmlPrimary = r.col("xmlprimary"),
                   cXmlType = r.col("xmltype"), cScheme = r.col("spatialscheme"), cXmin = r.col("bxmin"),
                   cYmin = r.col("bymin"), cXmax = r.col("bxmax"), cYmax = r.col("bymax"), cCells = r.col("cellsperobject");
-        const int cLevel[4] = {r.col("level1"), r.col("level2"), r.col("level3"), r.col("level4")};
+        const int cLevel[4] = {static_cast<int>(r.col("level1")), static_cast<int>(r.col("level2")),
+                                static_cast<int>(r.col("level3")), static_cast<int>(r.col("level4"))};
         for (const auto& row : r.rows) {
             auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
             auto owner = static_cast<std::int32_t>(num(at(cTable)));

@@ -9,6 +9,7 @@
 
 #include "sqldmo/Error.h"
 #include "sqldmo/tds/CatalogQueries.h"
+#include "sqldmo/tds/CatalogRows.h"
 #include "sqldmo/tds/TdsRowSet.h"
 
 namespace sqldmo::tds {
@@ -17,34 +18,9 @@ using namespace sqldmo::model;
 
 namespace {
 
-// The rows of one catalogue query, its columns found by name; none when the server's version
-// lacks the views the query reads.
-struct Rows {
-    std::string tag;
-    std::vector<std::string> names;
-    std::vector<std::vector<Value>> rows;
+using Rows = CatalogRows;
 
-    std::size_t col(const char* name) const {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (strcasecmp(names[i].c_str(), name) == 0) return i;
-        throw Error(errors::InvalidArgument, "The catalogue query '" + tag + "' returned no column '" + name + "'.");
-    }
-};
-
-Rows run(TdsConnection& c, const char* tag) {
-    Rows r;
-    r.tag = tag;
-    const CatalogQuery* q = findCatalogQuery(tag);
-    if (!q || !runsOn(*q, c.versionMajor())) return r;
-    TdsRowSet rs(c, catalogSql(*q, c.versionMajor()));
-    for (const auto& col : rs.columns()) r.names.push_back(col.name);
-    while (rs.next()) {
-        std::vector<Value> row(r.names.size());
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = rs.value(i);
-        r.rows.push_back(std::move(row));
-    }
-    return r;
-}
+Rows run(TdsConnection& c, const char* tag) { return runCatalogQuery(c, tag); }
 
 std::int64_t num(const Value& v) {
     if (v.isNull()) return 0;
