@@ -155,4 +155,11 @@ sqldmo::model::Server bookshopServer();
 // Rows by table name, each row a value per column in column order.
 std::map<std::string, std::vector<std::vector<sqldmo::Value>>> bookshopRows(const sqldmo::model::Database& database);
 
+// The main function of a sample's builder program: `PROGRAM OUTPUT.snapshot` writes the last
+// database of `server` with the rows `rowsOf` gives into a snapshot file, after checking that
+// every table has rows and every set of rows has its table (a misspelt name stops the build).
+int buildSampleSnapshot(int argc, char** argv, const char* sampleName, sqldmo::model::Server (*server)(),
+                        std::map<std::string, std::vector<std::vector<sqldmo::Value>>> (*rowsOf)(
+                            const sqldmo::model::Database&));
+
 }  // namespace sample

@@ -298,7 +298,9 @@ TEST(SnapshotOverTds, SequencesAreReadWhereTheyStand) {
         const std::string s = script::scriptTransfer(read, *read.databases[0], settings, options, nullptr);
         EXPECT_NE(s.find("ALTER SEQUENCE [ops].[BerthNumbers] RESTART WITH 124\n"), std::string::npos) << s;
         EXPECT_EQ(s.find("ALTER SEQUENCE [billing].[InvoiceNumbers]") != std::string::npos, c.unusedRestart != nullptr) << s;
-        if (c.unusedRestart) EXPECT_NE(s.find(c.unusedRestart), std::string::npos) << s;
+        if (c.unusedRestart) {
+            EXPECT_NE(s.find(c.unusedRestart), std::string::npos) << s;
+        }
     }
 }
 
