@@ -30,6 +30,8 @@ const char kHelp[] =
     "Data options (for this run only; they override section [Data] of the command file):\n"
     "  --rows-per-insert N   rows per INSERT statement, 1 to 1000 (more than 1 for SQL Server\n"
     "                        2008 and later sources, and not with the 7.0 switch)\n"
+    "  --jobs N              read the rows of up to N tables at once, each over a connection of\n"
+    "                        its own, 1 to 8; the script is the same as with one\n"
     "  --order-rows          read rows by primary key, else clustered index, else every column\n"
     "  --no-dates            leave \"Script Date: ...\" out of the header lines\n"
     "  --filter TABLE=COND   script only the rows of TABLE (owner.name) where COND holds;\n"
@@ -47,6 +49,7 @@ int RunGenerate(const QStringList& arguments)
     const Arguments args = parseArguments(arguments, {{"output", 'o', true},
                                                       {"help", 'h', false},
                                                       {"rows-per-insert", 0, true},
+                                                      {"jobs", 0, true},
                                                       {"order-rows", 0, false},
                                                       {"no-dates", 0, false},
                                                       {"filter", 0, true, true},
@@ -65,6 +68,13 @@ int RunGenerate(const QStringList& arguments)
         if (!ok || rowsPerInsert < 1 || rowsPerInsert > TDBDataOptions::MaxRowsPerInsert)
             return usageError("generate", QStringLiteral("--rows-per-insert takes a number from 1 to 1000"));
     }
+    int jobs = 0;
+    if (args.has(QStringLiteral("jobs"))) {
+        bool ok = false;
+        jobs = args.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > TDBDataOptions::MaxJobs)
+            return usageError("generate", QStringLiteral("--jobs takes a number from 1 to 8"));
+    }
     std::vector<TDBRowFilter> filters;
     for (const QString& f : args.values.value(QStringLiteral("filter"))) {
         const qsizetype eq = f.indexOf(QLatin1Char('='));
@@ -80,6 +90,7 @@ int RunGenerate(const QStringList& arguments)
         const std::unique_ptr<TCmdFile> file = loadCommandFile(args.positional.first());
         TDBDataOptions& data = file->DataOptions;
         if (rowsPerInsert > 0) data.RowsPerInsert = rowsPerInsert;
+        if (jobs > 0) data.Jobs = jobs;
         if (args.has(QStringLiteral("order-rows"))) data.OrderRows = true;
         if (args.has(QStringLiteral("no-dates"))) data.ScriptDates = false;
         for (const QString& p : args.values.value(QStringLiteral("tables")))

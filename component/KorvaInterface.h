@@ -226,6 +226,7 @@ inline constexpr DispId ScriptTableIncludeColumnNames = 0x40030007;
 inline constexpr DispId RowsPerInsert = 0x40030008;
 inline constexpr DispId OrderRows = 0x40030009;
 inline constexpr DispId OmitScriptDates = 0x4003000A;
+inline constexpr DispId Jobs = 0x4003000B;
 }  // namespace AdvancedOptions
 namespace Dependencies {
 inline constexpr DispId Add = 0x60030000;
@@ -348,6 +349,10 @@ public:
     // its bytes.
     virtual HResult get_OmitScriptDates(Bool16* value) = 0;
     virtual HResult put_OmitScriptDates(Bool16 value) = 0;
+    // Connections that read table rows at once (0 and 1: one; at most 8). The script keeps
+    // the order and the bytes of a run with one.
+    virtual HResult get_Jobs(std::int32_t* value) = 0;
+    virtual HResult put_Jobs(std::int32_t value) = 0;
 
 protected:
     ~IAdvancedOptions() = default;

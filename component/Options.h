@@ -74,6 +74,7 @@ public:
     KORVA_FIELD(std::int32_t, RowsPerInsert)
     KORVA_FIELD(Bool16, OrderRows)
     KORVA_FIELD(Bool16, OmitScriptDates)
+    KORVA_FIELD(std::int32_t, Jobs)
 };
 
 #undef KORVA_FIELD

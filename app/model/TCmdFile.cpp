@@ -240,12 +240,12 @@ private:
     bool inHeader_ = false;
 };
 
-// Section [Data]: three settings and the row filters, each a "FilterN=owner.name" with the
+// Section [Data]: four settings and the row filters, each a "FilterN=owner.name" with the
 // "WhereN=condition" of the same N (the first of each N counts; a filter without its condition,
 // or with an empty one, is dropped).
 class DataReader {
 public:
-    enum { RowsPerInsert, OrderRows, ScriptDates };
+    enum { RowsPerInsert, OrderRows, ScriptDates, Jobs };
 
     void offer(QStringView key, QStringView value)
     {
@@ -271,6 +271,9 @@ public:
             o.RowsPerInsert = std::clamp<qint32>(rows, 1, TDBDataOptions::MaxRowsPerInsert);
         o.OrderRows = settings.boolean(OrderRows, false);
         o.ScriptDates = settings.boolean(ScriptDates, true);
+        qint32 jobs = 1;
+        if (TIniDocument::ParseInteger(settings.string(Jobs), jobs))
+            o.Jobs = std::clamp<qint32>(jobs, 1, TDBDataOptions::MaxJobs);
         for (const auto& [number, table] : tables_) {
             const auto where = conditions_.find(number);
             if (table.isEmpty() || where == conditions_.end() || where->second.isEmpty())
@@ -287,7 +290,8 @@ public:
         return o;
     }
 
-    SectionKeys settings{{QStringLiteral("RowsPerInsert"), QStringLiteral("OrderRows"), QStringLiteral("ScriptDates")}};
+    SectionKeys settings{{QStringLiteral("RowsPerInsert"), QStringLiteral("OrderRows"), QStringLiteral("ScriptDates"),
+                          QStringLiteral("Jobs")}};
 
 private:
     static void collect(QStringView key, QStringView value, QStringView prefix, std::map<qint64, QString>& into)
@@ -608,6 +612,8 @@ QByteArray TCmdFile::SaveToBytes(const QString& path) const
         w.key("RowsPerInsert", QString::number(DataOptions.RowsPerInsert));
         w.key("OrderRows", DataOptions.OrderRows);
         w.key("ScriptDates", DataOptions.ScriptDates);
+        if (DataOptions.Jobs != 1)
+            w.key("Jobs", QString::number(DataOptions.Jobs));
         for (size_t i = 0; i < DataOptions.RowFilters.size(); ++i) {
             const TDBRowFilter& f = DataOptions.RowFilters[i];
             if (hasLineBreak(f.Table) || hasLineBreak(f.Where))

@@ -24,10 +24,12 @@ struct TDBNamePattern {
 
 struct TDBDataOptions {
     static constexpr int MaxRowsPerInsert = 1000;
+    static constexpr int MaxJobs = 8;
 
     int RowsPerInsert = 1;     // 1 … MaxRowsPerInsert
     bool OrderRows = false;    // by primary key, else clustered index, else every column
     bool ScriptDates = true;   // "Script Date: …" in header lines
+    int Jobs = 1;              // connections reading table rows at once, 1 … MaxJobs
     std::vector<TDBRowFilter> RowFilters;
     std::vector<TDBNamePattern> NamePatterns;  // by kind; per kind includes, then excludes
 
@@ -42,7 +44,7 @@ struct TDBDataOptions {
 
     bool IsDefault() const
     {
-        return RowsPerInsert == 1 && !OrderRows && ScriptDates && RowFilters.empty() && NamePatterns.empty();
+        return RowsPerInsert == 1 && Jobs == 1 && !OrderRows && ScriptDates && RowFilters.empty() && NamePatterns.empty();
     }
 };
 

@@ -334,6 +334,7 @@ void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSi
     advanced.SetRowsPerInsert(d.RowsPerInsert);
     advanced.SetOrderRows(d.OrderRows);
     advanced.SetOmitScriptDates(!d.ScriptDates);
+    advanced.SetJobs(d.Jobs);
     for (const TDBRowFilter& f : d.RowFilters) {
         TDBObject table;
         table.SetFullName(f.Table);

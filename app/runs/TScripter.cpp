@@ -161,6 +161,7 @@ TAVIL_BOOL(TScripterAdvancedOptions, ScriptTableIncludeColumnNames)
 TAVIL_INT(TScripterAdvancedOptions, RowsPerInsert)
 TAVIL_BOOL(TScripterAdvancedOptions, OrderRows)
 TAVIL_BOOL(TScripterAdvancedOptions, OmitScriptDates)
+TAVIL_INT(TScripterAdvancedOptions, Jobs)
 
 #undef TAVIL_INT
 #undef TAVIL_BOOL

@@ -122,6 +122,8 @@ public:
     void SetOrderRows(bool value);
     bool OmitScriptDates() const;
     void SetOmitScriptDates(bool value);
+    int Jobs() const;
+    void SetJobs(int value);
 
 private:
     korva::IAdvancedOptions* o_;

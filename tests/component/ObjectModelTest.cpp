@@ -33,6 +33,7 @@ TEST(KorvaObjectModel, NewScripterHoldsZeroEverywhere) {
         {"BlockingTimeout", [&](std::int32_t* v) { return settings->get_BlockingTimeout(v); }},
         {"NetPacketSize", [&](std::int32_t* v) { return settings->get_NetPacketSize(v); }},
         {"RowsPerInsert", [&](std::int32_t* v) { return advanced->get_RowsPerInsert(v); }},
+        {"Jobs", [&](std::int32_t* v) { return advanced->get_Jobs(v); }},
     };
     for (const auto& [name, get] : ints) {
         std::int32_t v = 77;

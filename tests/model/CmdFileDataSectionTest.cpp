@@ -49,11 +49,12 @@ TEST(CmdFileDataSection, WrittenLastAndReadBack)
     f.DataOptions.RowsPerInsert = 250;
     f.DataOptions.OrderRows = true;
     f.DataOptions.ScriptDates = false;
+    f.DataOptions.Jobs = 4;
     f.DataOptions.RowFilters = {{QStringLiteral("dbo.Orders"), QStringLiteral("Status = 'open' AND Id > 10")},
                                 {QStringLiteral("sales.Lines"), QStringLiteral("Qty<>0")}};
     const QByteArray bytes = f.SaveToBytes();
     EXPECT_TRUE(bytes.endsWith(lines({"ScriptTableIncludeColumnNames=1", "", "[Data]", "RowsPerInsert=250", "OrderRows=1",
-                                      "ScriptDates=0", "Filter0=dbo.Orders", "Where0=Status = 'open' AND Id > 10",
+                                      "ScriptDates=0", "Jobs=4", "Filter0=dbo.Orders", "Where0=Status = 'open' AND Id > 10",
                                       "Filter1=sales.Lines", "Where1=Qty<>0", ""})))
         << bytes.toStdString();
 
@@ -62,6 +63,17 @@ TEST(CmdFileDataSection, WrittenLastAndReadBack)
     EXPECT_EQ(g.SaveToBytes(), bytes);
     ASSERT_EQ(g.DataOptions.RowFilters.size(), 2u);
     EXPECT_EQ(g.DataOptions.FilterOf(QStringLiteral("SALES.lines"))->Where, QStringLiteral("Qty<>0"));
+    EXPECT_EQ(g.DataOptions.Jobs, 4);
+}
+
+TEST(CmdFileDataSection, JobsKeptInRange)
+{
+    const std::vector<std::pair<const char*, int>> cases = {{"Jobs=8", 8}, {"Jobs=9", 8}, {"Jobs=0", 1},
+                                                            {"Jobs=-3", 1}, {"Jobs=two", 1}, {"jobs=0x2", 2}};
+    for (const auto& [line, jobs] : cases) {
+        TCmdFile f;
+        EXPECT_EQ(load(lines({"[Data]", line}), f).Jobs, jobs) << line;
+    }
 }
 
 TEST(CmdFileDataSection, ReaderRules)
