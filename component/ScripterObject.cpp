@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "component/ComError.h"
+#include "component/ParallelTableData.h"
 #include "component/Progress.h"
 #include "component/RowConnectionString.h"
 #include "component/TableData.h"
@@ -226,14 +227,19 @@ HResult ScripterObject::CloseConnection() {
     return guarded([&] { oServer_->disconnect(); });
 }
 
-std::unique_ptr<sqldmo::RowConnection> ScripterObject::openRowConnection() const {
+std::unique_ptr<sqldmo::RowConnection> ScripterObject::openRowConnection() const { return rowConnectionOpener()(); }
+
+// The settings are read now: the opener may run on worker threads while the run lasts.
+std::function<std::unique_ptr<sqldmo::RowConnection>()> ScripterObject::rowConnectionOpener() const {
     const bool integrated = isTrue(connection_->WindowsAuthentication);
     const std::string connectionString = rowConnectionString(
         integrated, toUtf8(connection_->DatabaseName), toUtf8(connection_->ServerName), settings_->NetPacketSize);
     const std::string user = integrated ? std::string() : toUtf8(connection_->Username);
     const std::string password = integrated ? std::string() : toUtf8(connection_->Password);
-    return sqldmo::openRowConnection(connectionString, user, password,
-                                     rowConnectionOptions(settings_->LoginTimeout, settings_->QueryTimeout));
+    const sqldmo::RowConnectionOptions options = rowConnectionOptions(settings_->LoginTimeout, settings_->QueryTimeout);
+    return [connectionString, user, password, options] {
+        return sqldmo::openRowConnection(connectionString, user, password, options);
+    };
 }
 
 // ---- Events --------------------------------------------------------------------------------
@@ -440,7 +446,7 @@ void ScripterObject::generate(ScriptBuffer& script) {
         TableDataContext context;
         context.server = oServer_.get();
         context.databaseName = databaseName;
-        context.openRowConnection = [this] { return openRowConnection(); };
+        context.openRowConnection = rowConnectionOpener();
         context.includeColumnNames = isTrue(advancedOptions_->ScriptTableIncludeColumnNames);
         context.maxTypes = oServer_->versionMajor() >= 9 && !isTrue(formatOptions_->ScriptOnly70Compatible);
         context.only70 = isTrue(formatOptions_->ScriptOnly70Compatible);
@@ -451,29 +457,57 @@ void ScripterObject::generate(ScriptBuffer& script) {
         const bool headers = isTrue(formatOptions_->IncludeHeaders);
         const bool dates = !isTrue(advancedOptions_->OmitScriptDates);
         const std::int32_t base = lastPercent_;
+        // What the script says of a table before its rows: found again (or not) by its data
+        // section, which reports a table that is not there.
+        struct Entry {
+            std::string name;
+            std::int64_t expected = 0;  // the catalogue's row count
+            std::string rowFilter;
+        };
+        auto entry = [&](std::int16_t i) {
+            Entry e;
+            e.name = toUtf8(dependencies_->list().item(i));
+            try {
+                const sqldmo::Table table = oServer_->databases().item(databaseName).tables().item(e.name);
+                e.expected = table.table().rowCount;
+                e.rowFilter = rowFilterOf(table.owner(), table.name());
+            } catch (const sqldmo::Error&) {
+            }
+            return e;
+        };
+        // With several jobs, workers read the tables ahead while this thread writes them in order.
+        const std::int32_t jobs = std::clamp<std::int32_t>(advancedOptions_->Jobs, 1, 8);
+        std::unique_ptr<ParallelTableData> parallel;
+        if (jobs > 1 && entries > 1)
+            parallel = std::make_unique<ParallelTableData>(
+                static_cast<std::size_t>(entries), jobs,
+                [&, context](std::size_t index) mutable {
+                    const Entry e = entry(static_cast<std::int16_t>(index + 1));
+                    context.rowFilter = e.rowFilter;
+                    return planTableData(context, e.name);
+                },
+                context);
         for (std::int16_t i = 1; i <= entries; ++i) {
             checkCancel();
-            const std::string name = toUtf8(dependencies_->list().item(i));
+            const Entry e = entry(i);
+            const std::string& name = e.name;
             raiseMessage("Scripting " + name + " data...");
+            context.rowFilter = e.rowFilter;
             // Within the table: its rows done against the catalogue's row count, never past the
             // value the table ends at, and only raised when the percentage moves.
-            std::int64_t expected = 0;
-            context.rowFilter.clear();
-            try {
-                const sqldmo::Table table = oServer_->databases().item(databaseName).tables().item(name);
-                expected = table.table().rowCount;
-                context.rowFilter = rowFilterOf(table.owner(), table.name());
-            } catch (const sqldmo::Error&) {
-                // Found again (or not) by the data section, which reports it.
-            }
+            const std::int64_t expected = e.expected;
             const std::int32_t tableEnd = tablePercent(base, i, entries);
-            context.afterRow = [&, i, expected, tableEnd](std::int64_t rows) {
+            auto rowsDone = [&, i, expected, tableEnd](std::int64_t rows) {
                 checkCancel();
-                if (expected <= 0 || (rows & 0xFF) != 0) return;
+                if (expected <= 0) return;
                 const double done = (i - 1) + std::min(1.0, static_cast<double>(rows) / static_cast<double>(expected));
                 std::int32_t p = roundHalfEven(base + (100.0 - base) * done / entries);
                 if (p > tableEnd) p = tableEnd;
                 if (p > lastRaised_) raisePercentComplete(p);
+            };
+            context.afterRow = [&](std::int64_t rows) {
+                if ((rows & 0xFF) == 0) rowsDone(rows);
+                else checkCancel();
             };
             if (headers) {
                 // The name as comment text: a "*/" in it cannot end the comment early.
@@ -483,10 +517,14 @@ void ScripterObject::generate(ScriptBuffer& script) {
                 if (dates) line += "    Script Date: " + stampText();
                 script.append(line + " ******/\r\n");
             }
-            scriptTableData(script, context, name);
+            if (parallel)
+                parallel->appendSection(script, static_cast<std::size_t>(i - 1), rowsDone);
+            else
+                scriptTableData(script, context, name);
             script.drainIfFull();
             raisePercentComplete(std::max(tableEnd, lastRaised_));
         }
+        parallel.reset();
         // Foreign keys regain their trust once every table holds its rows.
         std::vector<std::string> names;
         for (std::int16_t i = 1; i <= entries; ++i) names.push_back(toUtf8(dependencies_->list().item(i)));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,7 @@ private:
     template <class Body>
     void cancellable(const char* source, Body&& body);
     std::unique_ptr<sqldmo::RowConnection> openRowConnection() const;
+    std::function<std::unique_ptr<sqldmo::RowConnection>()> rowConnectionOpener() const;
     template <class Call>
     void raise(Call&& call);
     void raisePercentComplete(std::int32_t percent);

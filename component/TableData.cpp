@@ -130,14 +130,15 @@ void appendLoadStart(Statements& out, const std::string& name) {
 // check constraint the source trusts is then checked against the rows (WITH CHECK CHECK
 // CONSTRAINT), so that it is trusted again; the untrusted ones stay as they were. Foreign keys
 // wait for the rows of every table (scriptForeignKeyTrust).
-void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model::Table& model,
-                   const sqldmo::model::Database& database, const sqldmo::script::LeftOutFor70& leftOut, bool only70,
-                   bool restoreTrust) {
-    out.line("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
-    out.line("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
+std::vector<std::string> loadEndLines(const std::string& name, const sqldmo::model::Table& model,
+                                      const sqldmo::model::Database& database,
+                                      const sqldmo::script::LeftOutFor70& leftOut, bool only70, bool restoreTrust) {
+    std::vector<std::string> lines;
+    lines.push_back("ALTER TABLE " + name + " ENABLE TRIGGER ALL");
+    lines.push_back("ALTER TABLE " + name + " CHECK CONSTRAINT ALL");
     auto noCheck = [&](const std::string& constraint) {
         if (constraint.empty()) return;
-        out.line("ALTER TABLE " + name + " NOCHECK CONSTRAINT " + bracketName(constraint));
+        lines.push_back("ALTER TABLE " + name + " NOCHECK CONSTRAINT " + bracketName(constraint));
     };
     // What the schema left out is not there to turn off.
     for (const sqldmo::model::ForeignKey& fk : model.foreignKeys) {
@@ -156,16 +157,15 @@ void appendLoadEnd(Statements& out, const std::string& name, const sqldmo::model
     for (const sqldmo::model::CheckConstraint& check : model.checks)
         if (check.disabled && !leftOut.check(check)) noCheck(check.name);
     if (restoreTrust) {
-        auto withCheck = [&](const std::string& constraint) {
-            out.line("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(constraint));
-        };
         for (const sqldmo::model::CheckConstraint& check : model.checks)
-            if (!check.disabled && !check.notTrusted && !check.name.empty()) withCheck(check.name);
+            if (!check.disabled && !check.notTrusted && !check.name.empty())
+                lines.push_back("ALTER TABLE " + name + " WITH CHECK CHECK CONSTRAINT " + bracketName(check.name));
     }
     for (const sqldmo::model::Trigger& trigger : model.triggers) {
         if (!trigger.disabled || trigger.name.empty() || leftOut.trigger(trigger)) continue;
-        out.line("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
+        lines.push_back("ALTER TABLE " + name + " DISABLE TRIGGER " + bracketName(trigger.name));
     }
+    return lines;
 }
 
 }  // namespace
@@ -230,38 +230,52 @@ std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity, const s
     }
 }
 
-void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name) {
-    const std::size_t start = out.size();
+TableDataPlan planTableData(const TableDataContext& context, const std::string& name) {
     try {
+        TableDataPlan plan;
+        plan.name = name;
         sqldmo::Database& database = context.server->databases().item(context.databaseName);
         sqldmo::Table table = database.tables().item(name);
+        plan.table = std::make_shared<const sqldmo::model::Table>(table.table());
         const sqldmo::script::LeftOutFor70 leftOut =
             context.only70 ? sqldmo::script::LeftOutFor70::of(table.table(), database.model()) : sqldmo::script::LeftOutFor70();
-        bool hasIdentity = false;
-        const std::string columns = buildQuerySQL(table, &hasIdentity, leftOut);
+        plan.columns = buildQuerySQL(table, &plan.hasIdentity, leftOut);
+        if (plan.columns.empty()) return plan;
+        plan.query = "SELECT " + plan.columns + " FROM " + name;
+        if (!context.rowFilter.empty()) {
+            plan.filterProblem = sqldmo::rowFilterProblem(context.rowFilter);
+            if (plan.filterProblem.empty()) plan.query += sqldmo::rowFilterClause(context.rowFilter);
+        }
+        if (context.orderRows) {
+            const std::string order = rowOrder(table.table());
+            if (!order.empty()) plan.query += " ORDER BY " + order;
+        }
+        plan.loadEnd = loadEndLines(name, table.table(), database.model(), leftOut, context.only70, restoresTrust(context));
+        return plan;
+    } catch (...) {
+        reraiseAs("_ScriptTableData");
+    }
+}
+
+void writeTableData(ScriptBuffer& out, const TableDataPlan& plan, const TableDataContext& context) {
+    const std::string& name = plan.name;
+    const std::size_t start = out.size();
+    try {
+        const bool hasIdentity = plan.hasIdentity;
+        const std::string& columns = plan.columns;
         bool anyRow = false;
         if (!columns.empty()) {
             std::unique_ptr<sqldmo::RowConnection> connection = context.openRowConnection();
-            std::string query = "SELECT " + columns + " FROM " + name;
-            if (!context.rowFilter.empty()) {
-                const std::string problem = sqldmo::rowFilterProblem(context.rowFilter);
-                if (!problem.empty())
-                    throw ComError(status::Fail, "_ScriptTableData",
-                                   "The row filter of table " + name + " cannot be used: " + problem + ".");
-                query += sqldmo::rowFilterClause(context.rowFilter);
-            }
-            if (context.orderRows) {
-                const std::string order = rowOrder(table.table());
-                if (!order.empty()) query += " ORDER BY " + order;
-            }
-            std::unique_ptr<sqldmo::RowSet> rows = connection->execute(query);
-
+            if (!plan.filterProblem.empty())
+                throw ComError(status::Fail, "_ScriptTableData",
+                               "The row filter of table " + name + " cannot be used: " + plan.filterProblem + ".");
+            std::unique_ptr<sqldmo::RowSet> rows = connection->execute(plan.query);
             // Each field's type, looked up once: the catalogue column of the field's name.
             const std::vector<sqldmo::ResultColumn>& fields = rows->columns();
             std::vector<sqldmo::SqlType> types;
             std::vector<std::string> clrTypes, labels;
             types.reserve(fields.size());
-            sqldmo::Columns catalogue = table.columns();
+            const sqldmo::Columns catalogue(*plan.table);
             Statements statements{out};
             statements.throughExec = unsafeName(name);
             for (const sqldmo::ResultColumn& field : fields) {
@@ -352,8 +366,7 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
             if (inStatement > 0) statements.end(statementStart, false);
             if (anyRow && hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " OFF");
             if (anyRow)
-                appendLoadEnd(statements, name, table.table(), database.model(), leftOut, context.only70,
-                              restoresTrust(context));
+                for (const std::string& line : plan.loadEnd) statements.line(line);
         }
         if (anyRow) {
             out.append("GO");
@@ -364,6 +377,10 @@ void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const s
         out.truncate(start);
         reraiseAs("_ScriptTableData");
     }
+}
+
+void scriptTableData(ScriptBuffer& out, const TableDataContext& context, const std::string& name) {
+    writeTableData(out, planTableData(context, name), context);
 }
 
 void scriptForeignKeyTrust(ScriptBuffer& out, const TableDataContext& context, const std::vector<std::string>& names) {

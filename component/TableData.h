@@ -52,6 +52,26 @@ std::string buildQuerySQL(const sqldmo::Table& table, bool* hasIdentity,
 // nothing is left.
 std::string rowOrder(const sqldmo::model::Table& table);
 
+// What writing a table's data section needs from the catalogue, gathered beforehand so that the
+// rows can be written on any thread without touching the catalogue objects (which load lazily).
+struct TableDataPlan {
+    std::string name;                                     // the Dependencies entry
+    std::shared_ptr<const sqldmo::model::Table> table;    // a copy: field types are looked up in it
+    std::string columns;                                  // buildQuerySQL's list; empty: no SELECT
+    bool hasIdentity = false;
+    std::string query;                                    // the SELECT, its filter and order
+    std::string filterProblem;                            // why the row filter cannot be used
+    std::vector<std::string> loadEnd;                     // the statements after the rows
+};
+
+// Reads the catalogue for table `name` (with the context's row filter). Errors under
+// "_ScriptTableData". Calling thread only.
+TableDataPlan planTableData(const TableDataContext& context, const std::string& name);
+
+// Writes the data section of a planned table; uses of `context` only openRowConnection, afterRow
+// and the script settings, so it may run on another thread when those two may.
+void writeTableData(ScriptBuffer& out, const TableDataPlan& plan, const TableDataContext& context);
+
 // Appends the data section of table `name` (a Dependencies entry, used unchanged): INSERT
 // lines, framed by SET IDENTITY_INSERT ON/OFF when the list holds the identity column (then
 // always with the column list, which the server demands), "GO" when there was a row, and
