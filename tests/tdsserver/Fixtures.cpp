@@ -760,21 +760,44 @@ private:
 
 }  // namespace
 
-void addBenchTable(FixtureData& data, std::int64_t rows) {
-    auto db = std::make_shared<Database>();
-    db->name = "Bench";
-    db->owner = "sa";
-    db->collation = "SQL_Latin1_General_CP1_CI_AS";
+namespace {
+
+Table benchTable(ObjectId id, const std::string& name, std::int64_t rows) {
     Table t;
-    t.id = 90001;
+    t.id = id;
     t.owner = "dbo";
-    t.name = "Rows";
+    t.name = name;
     t.rowCount = rows;
     t.columns = {col("ID", "int", 0, false), col("Name", "nvarchar", 40), col("Amount", "money"), col("Created", "datetime"),
                  col("Ratio", "float"), col("Code", "varchar", 20), col("Flag", "bit"), decimalCol("Price", 9, 2)};
-    db->tables.push_back(std::move(t));
+    return t;
+}
+
+std::shared_ptr<Database> benchDatabase(const std::string& name) {
+    auto db = std::make_shared<Database>();
+    db->name = name;
+    db->owner = "sa";
+    db->collation = "SQL_Latin1_General_CP1_CI_AS";
+    return db;
+}
+
+}  // namespace
+
+void addBenchTable(FixtureData& data, std::int64_t rows) {
+    auto db = benchDatabase("Bench");
+    db->tables.push_back(benchTable(90001, "Rows", rows));
     data.mutableServer().databases.push_back(db);
     data.setRowFactory("Bench", "dbo", "Rows", [rows] { return std::make_unique<BenchRows>(rows); });
+}
+
+void addBenchTables(FixtureData& data, int tables, std::int64_t rows) {
+    auto db = benchDatabase("Jobs");
+    for (int i = 1; i <= tables; ++i) {
+        const std::string name = "Rows" + std::to_string(i);
+        db->tables.push_back(benchTable(91000 + i, name, rows));
+        data.setRowFactory("Jobs", "dbo", name, [rows] { return std::make_unique<BenchRows>(rows); });
+    }
+    data.mutableServer().databases.push_back(db);
 }
 
 namespace {

@@ -34,4 +34,8 @@ std::shared_ptr<FixtureData> syntheticFixture(int tables, const std::string& ver
 // (int, nvarchar, money, datetime, float, varchar, bit, decimal), produced on demand.
 void addBenchTable(FixtureData& data, std::int64_t rows);
 
+// Adds a database "Jobs" of `tables` tables dbo.Rows1, dbo.Rows2, ... with the columns and
+// generated rows of dbo.Rows above, `rows` each.
+void addBenchTables(FixtureData& data, int tables, std::int64_t rows);
+
 }  // namespace tdstest

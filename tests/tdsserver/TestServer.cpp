@@ -448,6 +448,7 @@ void Session::emit(ResultSet rs, bool last, const std::string& tableForFaults) {
             tw.row(rs.columns, row);
             ++count;
             if (out_.size() >= 64 * 1024) {
+                if (f.rowBatchDelay.count() > 0) std::this_thread::sleep_for(f.rowBatchDelay);
                 sendPackets(false);
                 if (attentionPending()) return;
             }

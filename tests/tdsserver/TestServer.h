@@ -36,6 +36,9 @@ struct Faults {
     // this many rows have been sent.
     std::string dropTable;
     std::int64_t dropAfterRows = 0;
+    // Rows leave in batches of about 64 KiB; each batch waits this long before it goes, standing
+    // for the network and the server's disk (benchmarks of reading several tables at once).
+    std::chrono::microseconds rowBatchDelay{0};
 };
 
 // What a client sent in its LOGIN7 record.
