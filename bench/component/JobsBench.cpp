@@ -7,13 +7,15 @@
 // measured twice: as fast as the server answers, and with every ~64 KiB batch of rows held back
 // U microseconds (default 5000), standing for the network and the server's disk, which is what
 // reading at once overlaps. Every run's script must be the bytes of the one-job run (compared by
-// a hash); the bench says so when it is not.
+// a hash); the bench says so when it is not. The peak is the whole process's (the server's
+// threads too), above its resident size when the run began.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ std::string executableFolder() {
     if (n <= 0) return ".";
     std::string s(path, static_cast<std::size_t>(n));
     return s.substr(0, s.rfind('/'));
+}
+
+// A field of /proc/self/status in KiB ("VmHWM:", "VmRSS:").
+long statusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
+    return 0;
 }
 
 std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -52,6 +63,7 @@ struct Run {
     double seconds = 0;
     std::size_t bytes = 0;
     std::uint64_t hash = 0;
+    long peakKiB = 0;  // the process's peak resident size during the run, above its size before
     std::string error;
 };
 
@@ -107,6 +119,11 @@ Run script(const Component& k, const std::string& server, int tables, int jobs) 
         r.error = errorText(k, "EstablishConnection");
     } else {
         HashingSink sink;
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";  // resets VmHWM to the current resident size
+        }
+        const long base = statusKiB("VmRSS:");
         const auto start = Clock::now();
         if (korva::failed(s->GenerateScriptTo(&sink))) {
             r.error = errorText(k, "GenerateScriptTo");
@@ -114,6 +131,7 @@ Run script(const Component& k, const std::string& server, int tables, int jobs) 
             r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             r.bytes = sink.bytes;
             r.hash = sink.hash;
+            r.peakKiB = statusKiB("VmHWM:") - base;
             r.ok = true;
         }
         s->CloseConnection();
@@ -159,7 +177,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (jobsList.empty() || jobsList.front() != 1) jobsList.insert(jobsList.begin(), 1);
+    // One job comes first: the other runs are measured against it.
+    std::erase(jobsList, 1);
+    std::vector<int> counts = {1};
+    for (int jobs : jobsList) counts.push_back(jobs);
 
     const std::string library = executableFolder() + "/" + korva::kLibraryName;
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -189,7 +210,7 @@ int main(int argc, char** argv) {
         if (delay == 0) std::printf("\nNo delay:\n");
         else std::printf("\n%lld us before each ~64 KiB batch of rows:\n", delay);
         Run one;
-        for (const int jobs : jobsList) {
+        for (const int jobs : counts) {
             const Run r = script(k, server.address(), tables, jobs);
             if (!r.ok) {
                 std::printf("  jobs %d: failed: %s\n", jobs, r.error.c_str());
@@ -198,9 +219,9 @@ int main(int argc, char** argv) {
             }
             if (jobs == 1) one = r;
             const bool same = one.ok && r.hash == one.hash && r.bytes == one.bytes;
-            std::printf("  jobs %d : %7.3f s  %7.1f MB/s  (%zu bytes)  %5.2fx of one job%s\n", jobs, r.seconds,
-                        static_cast<double>(r.bytes) / 1e6 / r.seconds, r.bytes, one.ok ? one.seconds / r.seconds : 0.0,
-                        same ? "" : "  SCRIPT DIFFERS FROM ONE JOB");
+            std::printf("  jobs %d : %7.3f s  %7.1f MB/s  (%zu bytes)  %5.2fx of one job  peak +%ld KiB%s\n", jobs,
+                        r.seconds, static_cast<double>(r.bytes) / 1e6 / r.seconds, r.bytes,
+                        one.ok ? one.seconds / r.seconds : 0.0, r.peakKiB, same ? "" : "  SCRIPT DIFFERS FROM ONE JOB");
             if (!same) status = 1;
         }
     }
