@@ -14,6 +14,7 @@
 //   | sys.sequences.last_used_value                           | 2017 (14)                      |
 //   | sys.tables.is_memory_optimized, sys.table_types         | 2014 (12)                      |
 //   |   .is_memory_optimized                                  |                                |
+//   | sys.xml_indexes.xml_index_type                          | 2012 SP1; asked from 2014 (12) |
 //   | sys.tables.temporal_type / history_table_id,            | 2016 (13)                      |
 //   |   sys.columns.encryption_type                           |                                |
 //   | sys.tables.ledger_type                                  | 2022 (16)                      |
@@ -67,6 +68,12 @@ const char* const kMemoryOptimized =
     " + t.durability_desc + N')') FROM sys.tables t WHERE t.is_memory_optimized = 1"
     " UNION ALL SELECT -tt.user_type_id, CONVERT(nvarchar(400), N'memory-optimized table type')"
     " FROM sys.table_types tt WHERE tt.is_memory_optimized = 1";
+const char* const kSelectiveXml =
+    // sys.xml_indexes.xml_index_type 2 (selective) and 3 (secondary selective): 2012 SP1, sent
+    // from 2014. The "indexes" query leaves these indexes out.
+    " UNION ALL SELECT x.object_id, CONVERT(nvarchar(400), CASE x.xml_index_type WHEN 2 THEN N'selective XML index '"
+    " ELSE N'secondary selective XML index ' END + QUOTENAME(x.name))"
+    " FROM sys.xml_indexes x WHERE x.xml_index_type IN (2, 3)";
 const char* const kTemporalAndEncrypted =
     // sys.tables.temporal_type (2 = system-versioned, 1 = its history table) and
     // history_table_id; sys.columns.encryption_type (NULL when not encrypted): 2016.
@@ -318,9 +325,10 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
     {
         const std::string clr = kClr;
         CatalogQuery s{"notscripted", {{"id", T::Int}, {"what", T::NVarChar, 400}}, clr + kOrder, {}, {}};
-        queryVersionsOf(s.tag).later = {{12, clr + kMemoryOptimized + kOrder},
-                   {13, clr + kMemoryOptimized + kTemporalAndEncrypted + kOrder},
-                   {16, clr + kMemoryOptimized + kTemporalAndEncrypted + kLedger + kOrder}};
+        const std::string since2014 = clr + kMemoryOptimized + kSelectiveXml;
+        queryVersionsOf(s.tag).later = {{12, since2014 + kOrder},
+                   {13, since2014 + kTemporalAndEncrypted + kOrder},
+                   {16, since2014 + kTemporalAndEncrypted + kLedger + kOrder}};
         queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
