@@ -17,7 +17,9 @@
 //   | sys.xml_indexes.xml_index_type                          | 2012 SP1; asked from 2014 (12) |
 //   | sys.tables.temporal_type / history_table_id,            | 2016 (13)                      |
 //   |   sys.columns.encryption_type                           |                                |
-//   | sys.tables.ledger_type                                  | 2022 (16)                      |
+//   | sys.indexes.compression_delay                           | 2016 (13)                      |
+//   | sys.tables.ledger_type,                                 | 2022 (16)                      |
+//   |   sys.index_columns.column_store_order_ordinal          |                                |
 #include "sqldmo/tds/CatalogQueries.h"
 
 #include <map>
@@ -84,6 +86,19 @@ const char* const kTemporalAndEncrypted =
     " FROM sys.tables t WHERE t.temporal_type = 1"
     " UNION ALL SELECT c.object_id, CONVERT(nvarchar(400), N'Always Encrypted column ' + QUOTENAME(c.name))"
     " FROM sys.columns c JOIN sys.tables t ON t.object_id = c.object_id WHERE c.encryption_type IS NOT NULL";
+const char* const kCompressionDelay =
+    // sys.indexes.compression_delay: minutes a columnstore index waits before compressing a
+    // closed row group (NULL: managed by the server): 2016. Not written by the scripter.
+    " UNION ALL SELECT i.object_id, CONVERT(nvarchar(400), N'COMPRESSION_DELAY = '"
+    " + CONVERT(nvarchar(11), i.compression_delay) + N' minutes of columnstore index ' + QUOTENAME(i.name))"
+    " FROM sys.indexes i JOIN sys.tables t ON t.object_id = i.object_id"
+    " WHERE i.type IN (5, 6) AND i.compression_delay > 0";
+const char* const kOrderedColumnstore =
+    // sys.index_columns.column_store_order_ordinal, the place of a column in the ORDER of an
+    // ordered columnstore index (0: not an order column): 2022. Not written by the scripter.
+    " UNION ALL SELECT DISTINCT ic.object_id, CONVERT(nvarchar(400), N'ORDER of columnstore index ' + QUOTENAME(i.name))"
+    " FROM sys.index_columns ic JOIN sys.indexes i ON i.object_id = ic.object_id AND i.index_id = ic.index_id"
+    " JOIN sys.tables t ON t.object_id = ic.object_id WHERE ic.column_store_order_ordinal > 0";
 const char* const kLedger =
     // sys.tables.ledger_type: 2 = updatable ledger table, 3 = append-only; 1 = a history table: 2022.
     " UNION ALL SELECT t.object_id, CONVERT(nvarchar(400), CASE t.ledger_type WHEN 1 THEN N'history table of a ledger table'"
@@ -326,9 +341,10 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
         const std::string clr = kClr;
         CatalogQuery s{"notscripted", {{"id", T::Int}, {"what", T::NVarChar, 400}}, clr + kOrder, {}, {}};
         const std::string since2014 = clr + kMemoryOptimized + kSelectiveXml;
+        const std::string since2016 = since2014 + kTemporalAndEncrypted + kCompressionDelay;
         queryVersionsOf(s.tag).later = {{12, since2014 + kOrder},
-                   {13, since2014 + kTemporalAndEncrypted + kOrder},
-                   {16, since2014 + kTemporalAndEncrypted + kLedger + kOrder}};
+                   {13, since2016 + kOrder},
+                   {16, since2016 + kLedger + kOrderedColumnstore + kOrder}};
         queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
