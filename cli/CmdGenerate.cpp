@@ -40,21 +40,29 @@ const char kHelp[] =
     "  --tables PATTERN      also script the tables PATTERN matches (\"sales.*\", \"dbo.Order%\":\n"
     "                        * or % for any characters, owner before the first \".\"); repeatable\n"
     "  --exclude-tables PATTERN  leave out the tables PATTERN matches from those patterns bring\n"
+    "  --views, --procedures, --defaults, --rules, --types, --functions PATTERN\n"
+    "  --exclude-views, --exclude-procedures, --exclude-defaults, --exclude-rules,\n"
+    "  --exclude-types, --exclude-functions PATTERN   the same for the other kinds\n"
     "\n"
     "Exit status: 0 when the script was written, 1 when the run failed (the reason is on\n"
     "standard error), 2 for wrong usage, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
 
+// The pattern options of each kind, in TCmdFile's kind order: including, then excluding.
+const char* const kPatternOptions[TCmdFile::KindCount][2] = {
+    {"tables", "exclude-tables"},   {"views", "exclude-views"}, {"procedures", "exclude-procedures"},
+    {"defaults", "exclude-defaults"}, {"rules", "exclude-rules"}, {"types", "exclude-types"},
+    {"functions", "exclude-functions"},
+};
+
 int RunGenerate(const QStringList& arguments)
 {
-    const Arguments args = parseArguments(arguments, {{"output", 'o', true},
-                                                      {"help", 'h', false},
-                                                      {"rows-per-insert", 0, true},
-                                                      {"jobs", 0, true},
-                                                      {"order-rows", 0, false},
-                                                      {"no-dates", 0, false},
-                                                      {"filter", 0, true, true},
-                                                      {"tables", 0, true, true},
-                                                      {"exclude-tables", 0, true, true}});
+    QList<OptionSpec> options = {{"output", 'o', true},     {"help", 'h', false},      {"rows-per-insert", 0, true},
+                                 {"jobs", 0, true},         {"order-rows", 0, false},  {"no-dates", 0, false},
+                                 {"filter", 0, true, true}};
+    for (const auto& kind : kPatternOptions)
+        for (const char* name : kind)
+            options.append({name, 0, true, true});
+    const Arguments args = parseArguments(arguments, options);
     if (!args.error.isEmpty()) return usageError("generate", args.error);
     if (args.has(QStringLiteral("help"))) {
         print(stdout, QString::fromLatin1(kHelp));
@@ -93,10 +101,10 @@ int RunGenerate(const QStringList& arguments)
         if (jobs > 0) data.Jobs = jobs;
         if (args.has(QStringLiteral("order-rows"))) data.OrderRows = true;
         if (args.has(QStringLiteral("no-dates"))) data.ScriptDates = false;
-        for (const QString& p : args.values.value(QStringLiteral("tables")))
-            data.NamePatterns.push_back({TCmdFile::KindTables, p, false});
-        for (const QString& p : args.values.value(QStringLiteral("exclude-tables")))
-            data.NamePatterns.push_back({TCmdFile::KindTables, p, true});
+        for (int kind = 0; kind < TCmdFile::KindCount; ++kind)
+            for (const bool exclude : {false, true})
+                for (const QString& p : args.values.value(QLatin1String(kPatternOptions[kind][exclude ? 1 : 0])))
+                    data.NamePatterns.push_back({kind, p, exclude});
         for (const TDBRowFilter& f : filters) {
             std::erase_if(data.RowFilters, [&](const TDBRowFilter& r) { return r.Table.compare(f.Table, Qt::CaseInsensitive) == 0; });
             data.RowFilters.push_back(f);

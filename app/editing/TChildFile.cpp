@@ -1117,6 +1117,7 @@ void TChildFile::restorePlacement()
     } else if (f != this) {
         f->resize(defaultFrameSize(f));
     }
+    KeepInsideMdiArea(f);
     lastGeometry_ = f->geometry();
 }
 

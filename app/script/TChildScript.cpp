@@ -262,6 +262,7 @@ void TChildScript::restorePlacement()
     } else if (f != this) {
         f->resize(kDefaultWidth, kDefaultHeight);
     }
+    KeepInsideMdiArea(f);
     lastGeometry_ = f->geometry();
 }
 

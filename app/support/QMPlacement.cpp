@@ -1,8 +1,11 @@
 // Window placement in the settings store.
 #include "app/support/QMPlacement.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tavil {
 
@@ -34,6 +37,19 @@ void TrackNormalGeometry(const QWidget* frame, QRect& geometry)
 {
     const Qt::WindowStates state = frame->windowState();
     if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized))) geometry = frame->geometry();
+}
+
+void KeepInsideMdiArea(QWidget* frame)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || !sub->mdiArea() || (sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    const QSize room = sub->mdiArea()->viewport()->size();
+    if (room.isEmpty()) return;
+    QRect g = sub->geometry();
+    g.setSize(g.size().boundedTo(room).expandedTo(sub->minimumSize()));
+    g.moveLeft(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())));
+    g.moveTop(std::clamp(g.top(), 0, std::max(0, room.height() - g.height())));
+    if (g != sub->geometry()) sub->setGeometry(g);
 }
 
 }  // namespace tavil

@@ -31,5 +31,9 @@ QWidget* PlacementFrame(const QWidget* child);
 // Takes the frame's geometry into `geometry` unless the frame is minimized or maximized, so that
 // `geometry` always holds the last normal placement.
 void TrackNormalGeometry(const QWidget* frame, QRect& geometry);
+// Moves an MDI frame in normal state back inside its area's viewport where it reaches past it
+// (the area places a new frame before the window sets its own size), shrinking it only when it
+// is larger than the viewport. Other frames are left alone.
+void KeepInsideMdiArea(QWidget* frame);
 
 }  // namespace tavil

@@ -272,6 +272,23 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
 
     // Indexes of tables and views (statistics and hypothetical indexes left out); the ones
     // behind PRIMARY KEY and UNIQUE constraints are flagged. A NULL filegroup is the default one.
+    // From 2014 selective XML indexes (sys.xml_indexes.xml_index_type 2 and 3, since 2012 SP1)
+    // are left out too: no statement here recreates them, and the "notscripted" query names them.
+    const std::string indexes2005 =
+        "SELECT i.object_id AS tableid, i.index_id AS indid, i.name,"
+        " CASE WHEN i.type = 1 THEN 1 ELSE 0 END AS isclustered, CONVERT(int, i.is_unique) AS isunique,"
+        " CONVERT(int, i.ignore_dup_key) AS ignoredupkey, CONVERT(int, i.is_padded) AS padindex,"
+        " CONVERT(int, ISNULL(s.no_recompute, 0)) AS norecompute, CONVERT(int, i.fill_factor) AS fill,"
+        " CASE WHEN fg.is_default = 1 THEN NULL ELSE fg.name END AS fgroup,"
+        " CONVERT(int, i.is_primary_key) AS primarykey, CONVERT(int, i.is_unique_constraint) AS uniqueconstraint"
+        " FROM sys.indexes i JOIN sys.objects o ON o.object_id = i.object_id"
+        " LEFT JOIN sys.stats s ON s.object_id = i.object_id AND s.stats_id = i.index_id"
+        " LEFT JOIN sys.filegroups fg ON fg.data_space_id = i.data_space_id"
+        " WHERE o.type IN ('U', 'V') AND i.index_id > 0 AND i.is_hypothetical = 0";
+    const std::string indexesOrder = " ORDER BY i.object_id, i.index_id";
+    queryVersionsOf("indexes").later = {
+        {12, indexes2005 + " AND NOT EXISTS (SELECT 1 FROM sys.xml_indexes x WHERE x.object_id = i.object_id"
+                           " AND x.index_id = i.index_id AND x.xml_index_type IN (2, 3))" + indexesOrder}};
     q.push_back({"indexes",
                  {{"tableid", T::Int}, {"indid", T::Int}, {"name", T::NVarChar, 128}, {"isclustered", T::Int},
                   {"isunique", T::Int}, {"ignoredupkey", T::Int}, {"padindex", T::Int}, {"norecompute", T::Int},
@@ -291,17 +308,7 @@ std::vector<CatalogQuery> makeDatabaseQueries() {
                  " WHERE o.xtype IN ('U', 'V') AND i.indid BETWEEN 1 AND 254"
                  " AND INDEXPROPERTY(i.id, i.name, 'IsStatistics') = 0 AND INDEXPROPERTY(i.id, i.name, 'IsHypothetical') = 0"
                  " ORDER BY i.id, i.indid",
-                 "SELECT i.object_id AS tableid, i.index_id AS indid, i.name,"
-                 " CASE WHEN i.type = 1 THEN 1 ELSE 0 END AS isclustered, CONVERT(int, i.is_unique) AS isunique,"
-                 " CONVERT(int, i.ignore_dup_key) AS ignoredupkey, CONVERT(int, i.is_padded) AS padindex,"
-                 " CONVERT(int, ISNULL(s.no_recompute, 0)) AS norecompute, CONVERT(int, i.fill_factor) AS fill,"
-                 " CASE WHEN fg.is_default = 1 THEN NULL ELSE fg.name END AS fgroup,"
-                 " CONVERT(int, i.is_primary_key) AS primarykey, CONVERT(int, i.is_unique_constraint) AS uniqueconstraint"
-                 " FROM sys.indexes i JOIN sys.objects o ON o.object_id = i.object_id"
-                 " LEFT JOIN sys.stats s ON s.object_id = i.object_id AND s.stats_id = i.index_id"
-                 " LEFT JOIN sys.filegroups fg ON fg.data_space_id = i.data_space_id"
-                 " WHERE o.type IN ('U', 'V') AND i.index_id > 0 AND i.is_hypothetical = 0"
-                 " ORDER BY i.object_id, i.index_id",
+                 indexes2005 + indexesOrder,
                  {}});
 
     q.push_back({"indexcolumns",

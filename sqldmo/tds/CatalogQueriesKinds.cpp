@@ -14,9 +14,12 @@
 //   | sys.sequences.last_used_value                           | 2017 (14)                      |
 //   | sys.tables.is_memory_optimized, sys.table_types         | 2014 (12)                      |
 //   |   .is_memory_optimized                                  |                                |
+//   | sys.xml_indexes.xml_index_type                          | 2012 SP1; asked from 2014 (12) |
 //   | sys.tables.temporal_type / history_table_id,            | 2016 (13)                      |
 //   |   sys.columns.encryption_type                           |                                |
-//   | sys.tables.ledger_type                                  | 2022 (16)                      |
+//   | sys.indexes.compression_delay                           | 2016 (13)                      |
+//   | sys.tables.ledger_type,                                 | 2022 (16)                      |
+//   |   sys.index_columns.column_store_order_ordinal          |                                |
 #include "sqldmo/tds/CatalogQueries.h"
 
 #include <map>
@@ -67,6 +70,12 @@ const char* const kMemoryOptimized =
     " + t.durability_desc + N')') FROM sys.tables t WHERE t.is_memory_optimized = 1"
     " UNION ALL SELECT -tt.user_type_id, CONVERT(nvarchar(400), N'memory-optimized table type')"
     " FROM sys.table_types tt WHERE tt.is_memory_optimized = 1";
+const char* const kSelectiveXml =
+    // sys.xml_indexes.xml_index_type 2 (selective) and 3 (secondary selective): 2012 SP1, sent
+    // from 2014. The "indexes" query leaves these indexes out.
+    " UNION ALL SELECT x.object_id, CONVERT(nvarchar(400), CASE x.xml_index_type WHEN 2 THEN N'selective XML index '"
+    " ELSE N'secondary selective XML index ' END + QUOTENAME(x.name))"
+    " FROM sys.xml_indexes x WHERE x.xml_index_type IN (2, 3)";
 const char* const kTemporalAndEncrypted =
     // sys.tables.temporal_type (2 = system-versioned, 1 = its history table) and
     // history_table_id; sys.columns.encryption_type (NULL when not encrypted): 2016.
@@ -77,6 +86,19 @@ const char* const kTemporalAndEncrypted =
     " FROM sys.tables t WHERE t.temporal_type = 1"
     " UNION ALL SELECT c.object_id, CONVERT(nvarchar(400), N'Always Encrypted column ' + QUOTENAME(c.name))"
     " FROM sys.columns c JOIN sys.tables t ON t.object_id = c.object_id WHERE c.encryption_type IS NOT NULL";
+const char* const kCompressionDelay =
+    // sys.indexes.compression_delay: minutes a columnstore index waits before compressing a
+    // closed row group (NULL: managed by the server): 2016. Not written by the scripter.
+    " UNION ALL SELECT i.object_id, CONVERT(nvarchar(400), N'COMPRESSION_DELAY = '"
+    " + CONVERT(nvarchar(11), i.compression_delay) + N' minutes of columnstore index ' + QUOTENAME(i.name))"
+    " FROM sys.indexes i JOIN sys.tables t ON t.object_id = i.object_id"
+    " WHERE i.type IN (5, 6) AND i.compression_delay > 0";
+const char* const kOrderedColumnstore =
+    // sys.index_columns.column_store_order_ordinal, the place of a column in the ORDER of an
+    // ordered columnstore index (0: not an order column): 2022. Not written by the scripter.
+    " UNION ALL SELECT DISTINCT ic.object_id, CONVERT(nvarchar(400), N'ORDER of columnstore index ' + QUOTENAME(i.name))"
+    " FROM sys.index_columns ic JOIN sys.indexes i ON i.object_id = ic.object_id AND i.index_id = ic.index_id"
+    " JOIN sys.tables t ON t.object_id = ic.object_id WHERE ic.column_store_order_ordinal > 0";
 const char* const kLedger =
     // sys.tables.ledger_type: 2 = updatable ledger table, 3 = append-only; 1 = a history table: 2022.
     " UNION ALL SELECT t.object_id, CONVERT(nvarchar(400), CASE t.ledger_type WHEN 1 THEN N'history table of a ledger table'"
@@ -318,9 +340,11 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
     {
         const std::string clr = kClr;
         CatalogQuery s{"notscripted", {{"id", T::Int}, {"what", T::NVarChar, 400}}, clr + kOrder, {}, {}};
-        queryVersionsOf(s.tag).later = {{12, clr + kMemoryOptimized + kOrder},
-                   {13, clr + kMemoryOptimized + kTemporalAndEncrypted + kOrder},
-                   {16, clr + kMemoryOptimized + kTemporalAndEncrypted + kLedger + kOrder}};
+        const std::string since2014 = clr + kMemoryOptimized + kSelectiveXml;
+        const std::string since2016 = since2014 + kTemporalAndEncrypted + kCompressionDelay;
+        queryVersionsOf(s.tag).later = {{12, since2014 + kOrder},
+                   {13, since2016 + kOrder},
+                   {16, since2016 + kLedger + kOrderedColumnstore + kOrder}};
         queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }

@@ -336,7 +336,8 @@ TdsConnection::TdsConnection(const ConnectTarget& target, const LoginOptions& op
         throw Error(errors::ConnectionFailed, "Unable to connect to server '" + target.displayName + "'.");
     }
     dbsetuserdata(proc_, reinterpret_cast<BYTE*>(state_.get()));
-    if (state_->cancel) dbsetinterrupt(proc_, cancelPending, onCancelPending);
+    // Installed whatever the flag: a connection kept in a pool may serve a run that has one.
+    dbsetinterrupt(proc_, cancelPending, onCancelPending);
     state_->cancelOnTimeout = true;
     if (options.queryTimeout > 0) {
         std::string seconds = std::to_string(options.queryTimeout);
@@ -425,6 +426,8 @@ void TdsConnection::close() {
     busy_ = false;
     inResult_ = false;
 }
+
+void TdsConnection::watchCancel(const std::atomic<bool>* flag) noexcept { state_->cancel = flag; }
 
 void TdsConnection::cancel() {
     if (!busy_) return;

@@ -7,6 +7,7 @@
 // the query timeout is set per connection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,10 @@ public:
     bool nextRow();
     // Discards the rest of the current batch (sends a cancel when rows are still coming).
     void cancel();
+    // From now on the connection watches `flag` (null: none) instead of the flag of the run that
+    // opened it (see sqldmo/Cancel.h): a pooled connection serves the run that leases it, and an
+    // idle one points at no run's flag.
+    void watchCancel(const std::atomic<bool>* flag) noexcept;
     // Ends the session now; the connection is dead from then on (a pool drops it).
     void close();
     // True while a batch is being answered.

@@ -5,6 +5,8 @@
 #include <sybdb.h>
 
 #include <algorithm>
+
+#include "sqldmo/Cancel.h"
 #include <strings.h>
 
 namespace sqldmo::tds {
@@ -17,7 +19,10 @@ std::unique_ptr<TdsConnection> TdsPool::acquire() {
         while (!idle_.empty()) {
             auto c = std::move(idle_.back());
             idle_.pop_back();
-            if (!c->dead()) return c;
+            if (!c->dead()) {
+                c->watchCancel(currentCancelFlag());
+                return c;
+            }
             counted_ += c->statementsSent();
             all_.erase(std::remove(all_.begin(), all_.end(), c.get()), all_.end());
         }
@@ -32,6 +37,7 @@ void TdsPool::release(std::unique_ptr<TdsConnection> c) {
     if (!c) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!c->dead() && !c->busy() && idle_.size() < 2) {
+        c->watchCancel(nullptr);
         idle_.push_back(std::move(c));
         return;
     }

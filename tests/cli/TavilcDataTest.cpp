@@ -134,6 +134,8 @@ TEST(TavilcPatterns, PatternsBringTheirObjects)
 {
     cattest::ServerSpec spec;
     spec.tables = {{"Customers"}, {"Orders", {"Customers"}}, {"tmp_x"}, {"Lines", {}, "sales"}};
+    spec.views = {{"dbo", "vOrders"}, {"dbo", "vOld"}, {"sales", "vLines"}};
+    spec.procedures = {{"sales", "Book"}};
     const cattest::Snapshot snapshot(spec, "patterns.snapshot");
     tavil::TCmdFile c;
     c.Connection.ServerName = QStringLiteral("file:") + QString::fromStdString(snapshot.path());
@@ -167,18 +169,29 @@ TEST(TavilcPatterns, PatternsBringTheirObjects)
     const Result options = tavilc({"generate", file, "--tables", "dbo.*", "--exclude-tables=*.tmp_*"});
     ASSERT_EQ(options.exitCode, 0) << options.err.toStdString();
     EXPECT_EQ(options.out, generate.out);
+
+    // Each kind has its own pair of options.
+    const Result kinds = tavilc({"generate", file, "--views", "*.v*", "--exclude-views", "dbo.vOld",
+                                 "--procedures=sales.%"});
+    ASSERT_EQ(kinds.exitCode, 0) << kinds.err.toStdString();
+    for (const char* made : {"CREATE VIEW [dbo].[vOrders]", "CREATE VIEW [sales].[vLines]", "CREATE PROCEDURE [sales].[Book]"})
+        EXPECT_TRUE(kinds.out.contains(QLatin1String(made))) << made << "\n" << kinds.out.toStdString();
+    EXPECT_FALSE(kinds.out.contains("vOld"));
+    EXPECT_FALSE(kinds.out.contains("CREATE TABLE"));
 }
 
 TEST(TavilcDataUsage, WrongValuesAreUsageErrors)
 {
     const Result help = tavilc({"generate", "--help"});
     for (const char* option : {"--rows-per-insert N", "--order-rows", "--no-dates", "--filter TABLE=COND",
-                               "--tables PATTERN", "--exclude-tables PATTERN"})
+                               "--tables PATTERN", "--exclude-tables PATTERN", "--jobs N", "--exclude-functions"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     const QList<QStringList> wrong = {
         {"generate", "a.qvx", "--rows-per-insert", "0"},
         {"generate", "a.qvx", "--rows-per-insert", "1001"},
         {"generate", "a.qvx", "--rows-per-insert", "many"},
+        {"generate", "a.qvx", "--jobs", "0"},
+        {"generate", "a.qvx", "--jobs", "9"},
         {"generate", "a.qvx", "--filter", "Orders=Id > 1"},
         {"generate", "a.qvx", "--filter", "dbo.Orders="},
     };

@@ -7,9 +7,12 @@
 #include "app/shell/core/TVELKOptions.h"
 #include "app/support/QMApplication.h"
 #include "app/support/QMDialogKeys.h"
+#include "app/support/QMPlacement.h"
 #include "app/support/QMRegistry.h"
 
 #include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QtTest>
@@ -80,6 +83,7 @@ private slots:
     void insertFile();
     void clickOnCaretPanelRunsGoTo();
     void placementStore();
+    void newFrameStaysInsideTheArea();
     void editQuestions();
     void popupMenuLists();
 
@@ -724,6 +728,35 @@ void ScriptWindowTest::placementStore()
         QApplication::processEvents();
     }
     QCOMPARE(RegReadInteger(root, key, QStringLiteral("Width"), 0), 420);
+}
+
+// The area places a new frame at a free spot before the window gives it its size; where that
+// would reach past the area (a stored place too), the frame moves back in, whole.
+void ScriptWindowTest::newFrameStaysInsideTheArea()
+{
+    const Hive root = QMApp().RegistryRoot;
+    const QString key = QMApp().AppKey + QStringLiteral("\\ScriptStorage");
+    for (const bool stored : {false, true}) {
+        VELKOptions().SaveWindow = stored;
+        if (stored) WritePlacement(root, key, QRect(2000, 1500, 300, 150));
+        QMdiArea area;
+        area.resize(700, 420);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QWidget* other = new QWidget;
+        area.addSubWindow(other)->setGeometry(0, 0, 520, 300);
+        other->show();
+        auto* script = new TChildScript;
+        QMdiSubWindow* frame = area.addSubWindow(script);
+        frame->show();
+        QApplication::processEvents();
+        const QRect room = area.viewport()->rect();
+        QVERIFY2(room.contains(frame->geometry()), qPrintable(QStringLiteral("stored %1: %2,%3 %4x%5 in %6x%7")
+                                                                 .arg(stored).arg(frame->x()).arg(frame->y())
+                                                                 .arg(frame->width()).arg(frame->height())
+                                                                 .arg(room.width()).arg(room.height())));
+    }
+    VELKOptions().SaveWindow = true;
 }
 
 void ScriptWindowTest::editQuestions()

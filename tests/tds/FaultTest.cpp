@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <atomic>
+#include <thread>
+
+#include "sqldmo/Cancel.h"
 #include "sqldmo/Error.h"
 #include "tests/tds/Harness.h"
 
@@ -84,6 +88,32 @@ TEST(Faults, SlowQueryTimesOutAndTheConnectionStaysUsable) {
     EXPECT_EQ(rows, 4);
     EXPECT_EQ(run.server->observed().connections, 1);
     EXPECT_GE(run.server->observed().attentions, 1);
+}
+
+// A connection opened before a run began and kept by the backend's pool serves the run: the
+// run's Cancel stops its query too (the server would hold it for 30 seconds, then answer).
+TEST(Faults, CancelReachesAPooledConnectionOpenedBeforeTheRun) {
+    Running run(richFixture());
+    auto backend = run.open(run.login());
+    { auto warm = backend->query("Sample", "SELECT * FROM dbo.Orders"); while (warm->next()) {} }
+    Faults f;
+    f.slowMatch = "/* slow */";
+    f.slowDelay = std::chrono::seconds(30);
+    run.server->setFaults(f);
+    std::atomic<bool> flag{false};
+    std::thread stopper([&flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        flag.store(true);
+        sqldmo::wakeCancelled(&flag);
+    });
+    Error e = errorOf([&] {
+        sqldmo::CancelScope scope(&flag);
+        auto rs = backend->query("Sample", "SELECT * FROM dbo.Orders /* slow */");
+        while (rs->next()) {}
+    });
+    stopper.join();
+    EXPECT_EQ(e.number(), errors::Cancelled) << e.description();
+    EXPECT_EQ(run.server->observed().connections, 1);
 }
 
 TEST(Faults, ConnectionDroppedInTheMiddleOfRowsIsReportedAndTheNextQueryReconnects) {

@@ -476,7 +476,9 @@ void Session::tagged(const std::string& tag, const std::string& sql) {
     // Views and columns of later versions (their pages' "Applies to" and version notes).
     for (const auto& [name, since] : std::initializer_list<std::pair<const char*, int>>{
              {"sys.table_types", 10}, {"sys.sequences", 11}, {"is_memory_optimized", 12}, {"temporal_type", 13},
-             {"encryption_type", 13}, {"last_used_value", 14}, {"ledger_type", 16}})
+             {"encryption_type", 13}, {"last_used_value", 14}, {"ledger_type", 16},
+             {"xml_index_type", 12 /* 2012 SP1: a 2012 server without it is not asked */},
+             {"compression_delay", 13}, {"column_store_order_ordinal", 16}})
         if (major < since && sql.find(name) != std::string::npos) {
             if (std::string(name).rfind("sys.", 0) == 0) missing(name);
             throw StatementError{207, 16, 1, "Invalid column name '" + std::string(name) + "'."};
