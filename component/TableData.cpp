@@ -251,6 +251,10 @@ TableDataPlan planTableData(const TableDataContext& context, const std::string& 
             if (!order.empty()) plan.query += " ORDER BY " + order;
         }
         plan.loadEnd = loadEndLines(name, table.table(), database.model(), leftOut, context.only70, restoresTrust(context));
+        if (restoresTrust(context))
+            for (const sqldmo::model::Index& ix : table.table().indexes)
+                if (!ix.filter.empty() || ix.kind == sqldmo::model::IndexKind::Xml || ix.kind == sqldmo::model::IndexKind::Spatial)
+                    plan.strictSettings = true;
         return plan;
     } catch (...) {
         reraiseAs("_ScriptTableData");
@@ -319,6 +323,17 @@ void writeTableData(ScriptBuffer& out, const TableDataPlan& plan, const TableDat
                     failed("");
                 }
                 if (!anyRow) {
+                    if (plan.strictSettings) {
+                        // Plain statements even for a table whose statements go through EXEC: a
+                        // SET inside EXEC ends with it. QUOTED_IDENTIFIER in a batch of its own,
+                        // since it holds from the parse of the batch after it.
+                        out.append("SET QUOTED_IDENTIFIER ON");
+                        out.append(kLineEnd);
+                        out.append("GO");
+                        out.append(kLineEnd);
+                        out.append("SET ARITHABORT ON");
+                        out.append(kLineEnd);
+                    }
                     appendLoadStart(statements, name);
                     if (hasIdentity) statements.line("SET IDENTITY_INSERT " + name + " ON");
                 }

@@ -62,6 +62,9 @@ struct TableDataPlan {
     std::string query;                                    // the SELECT, its filter and order
     std::string filterProblem;                            // why the row filter cannot be used
     std::vector<std::string> loadEnd;                     // the statements after the rows
+    // A 2005+ table with a filtered, XML or spatial index: SQL Server refuses rows for it unless
+    // QUOTED_IDENTIFIER and ARITHABORT are on, and sqlcmd starts with both off.
+    bool strictSettings = false;
 };
 
 // Reads the catalogue for table `name` (with the context's row filter). Errors under

@@ -386,3 +386,68 @@ TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of a 2005+ table with a filtered, XML or spatial index are refused unless
+// QUOTED_IDENTIFIER and ARITHABORT are on, which sqlcmd leaves off: the section sets both (also
+// for a data-only script, which has no CREATE INDEX before it). Other tables, 2000 sources and
+// scripts for 7.0 keep their text.
+TEST(KorvaTableDataSettings, TablesWithStrictIndexesSetQuotedIdentifier) {
+    using korvatest::column;
+    const std::string rows =
+        "ALTER TABLE [dbo].[T] NOCHECK CONSTRAINT ALL\r\nALTER TABLE [dbo].[T] DISABLE TRIGGER ALL\r\n"
+        "INSERT INTO [dbo].[T] VALUES (1)\r\n"
+        "ALTER TABLE [dbo].[T] ENABLE TRIGGER ALL\r\nALTER TABLE [dbo].[T] CHECK CONSTRAINT ALL\r\nGO\r\n\r\n";
+    const std::string set = "SET QUOTED_IDENTIFIER ON\r\nGO\r\nSET ARITHABORT ON\r\n";
+    using Kind = sqldmo::model::IndexKind;
+    struct Case {
+        const char* name;
+        int versionMajor;
+        bool only70;
+        std::string filter;
+        Kind kind;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"filtered, 2008", 10, false, "([n]>(0))", Kind::Rowstore, set + rows},
+        {"xml, 2005", 9, false, "", Kind::Xml, set + rows},
+        {"spatial, 2022", 16, false, "", Kind::Spatial, set + rows},
+        {"plain index", 16, false, "", Kind::Rowstore, rows},
+        {"filtered, for 7.0", 10, true, "([n]>(0))", Kind::Rowstore, rows},
+        {"2000 source", 8, false, "", Kind::Rowstore, rows},
+    };
+    for (const Case& c : cases) {
+        korvatest::SnapshotFixture snapshot{
+            {{"T", {column("n", "int")}, {}}},
+            [&c](sqldmo::model::Database& db) {
+                sqldmo::model::Index ix;
+                ix.name = "IX_T";
+                ix.columns = {{"n", false}};
+                ix.filter = c.filter;
+                ix.kind = c.kind;
+                db.tables[0].indexes = {ix};
+            },
+            c.versionMajor};
+        sqldmo::Server server;
+        server.connect(snapshot.serverName(), "sa", "");
+        TableDataContext context;
+        context.server = &server;
+        context.databaseName = "Shop";
+        context.only70 = c.only70;
+        context.openRowConnection = [&] {
+            return std::make_unique<FakeConnection>([&](const std::string&) {
+                std::vector<sqldmo::ResultColumn> fields(1);
+                fields[0].name = "n";
+                fields[0].type = SqlType::Int;
+                return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 1)}},
+                                                  nullptr);
+            });
+        };
+        ScriptBuffer out;
+        korva::detail::scriptTableData(out, context, "[dbo].[T]");
+        EXPECT_EQ(out.view(), c.expected) << c.name;
+    }
+}
+
+}  // namespace
