@@ -397,11 +397,11 @@ protected:
 };
 
 // Where GenerateScriptParts puts the script: as IScriptSink, and before the text of each object
-// BeginPart with the folder of its kind ("Tables", "Indexes", "Data"...) and the object's name
-// ("dbo.Orders"; a principal or schema by its name), both UTF-8 and ended by a zero. The text
-// from one BeginPart to the next is that object's; every byte comes after the first BeginPart.
-// Parts come in script order, and an object may come again after others (its drop, then its
-// create). A failed status stops the generation as Write's does.
+// BeginPart with the folder of its kind ("Tables", "Indexes", "Data"; "Drops/Tables" is a folder
+// inside another) and the object's name ("dbo.Orders"; a principal or schema by its name), both
+// UTF-8 and ended by a zero. The text from one BeginPart to the next is that object's; every
+// byte comes after the first BeginPart. Parts come in script order, and an object may come
+// again after others. A failed status stops the generation as Write's does.
 class IScriptPartSink : public IScriptSink {
 public:
     virtual HResult BeginPart(const char* folder, const char* name) = 0;

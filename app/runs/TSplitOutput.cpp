@@ -129,7 +129,9 @@ QString SplitFileStem(const QString& name)
 
 QString TSplitNames::take(const QString& folder, const QString& name)
 {
-    const QString dir = SplitFileStem(folder) + QLatin1Char('/');
+    QString dir;
+    for (const QString& level : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) dir += SplitFileStem(level) + QLatin1Char('/');
+    if (dir.isEmpty()) dir = SplitFileStem(folder) + QLatin1Char('/');
     const QString stem = SplitFileStem(name);
     QString chosen = stem;
     for (int n = 2; taken_.contains((dir + chosen).toCaseFolded()); ++n) chosen = stem + QStringLiteral("~%1").arg(n);

@@ -82,13 +82,19 @@ ObjectRef resolve(const CatalogIndex& index, const TransferObject& o) {
                                       "of the name, and try again.");
 }
 
-// The folder of an entry's file: one per group, so that a folder's files run together, and
-// every drop in one.
+// The folder of an entry's file: one per group, so that a folder's files run together; the
+// drops, which run before everything else, in folders of their own under Drops.
 const char* partFolder(Group group) {
     switch (group) {
-        case Group::DropForeignKey: case Group::DropTrigger: case Group::DropProcedure: case Group::DropView:
-        case Group::DropFunction: case Group::DropTable: case Group::DropType: case Group::DropDefault:
-        case Group::DropRule: return "Drops";
+        case Group::DropForeignKey: return "Drops/ForeignKeys";
+        case Group::DropTrigger: return "Drops/Triggers";
+        case Group::DropProcedure: return "Drops/Procedures";
+        case Group::DropView: return "Drops/Views";
+        case Group::DropFunction: return "Drops/Functions";
+        case Group::DropTable: return "Drops/Tables";
+        case Group::DropType: return "Drops/Types";
+        case Group::DropDefault: return "Drops/Defaults";
+        case Group::DropRule: return "Drops/Rules";
         case Group::DatabaseProperty: return "Database";
         case Group::Login: return "Logins";
         case Group::User: return "Users";

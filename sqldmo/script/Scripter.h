@@ -98,7 +98,7 @@ struct ScriptOptions {
 };
 
 // Where the text of one object begins in a script, for writing the script as a folder of
-// files: the folder names the kind ("Tables", "Indexes", "Drops", "Users"...), the name the
+// files: the folder names the kind ("Tables", "Indexes", "Users", "Drops/Tables"...), the name the
 // object as "owner.name" (a principal, schema or catalog by its name; "Database" for what
 // belongs to the database). Marks come in script order; the first is at offset 0, and each
 // object's text runs to the next mark. Consecutive entries of one object share a mark.

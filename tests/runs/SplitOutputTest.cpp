@@ -81,6 +81,7 @@ TEST(SplitNames, AreSafeDeterministicAndToldApart)
         {"Tables", "dbo.ORDERS", "Tables/dbo.ORDERS~2.sql"},  // differs only in case
         {"Tables", "dbo.Orders", "Tables/dbo.Orders~3.sql"},  // comes again
         {"Views", "dbo.Orders", "Views/dbo.Orders.sql"},
+        {"Drops/Tables", "dbo.Orders", "Drops/Tables/dbo.Orders.sql"},  // a folder inside another
         {"Tables", "dbo.Orders~2", "Tables/dbo.Orders~2~2.sql"},  // a suffix taken before
         {"Tables", "a/b\\c:d*e?f\"g<h>i|j$k%l", "Tables/a%2Fb%5Cc%3Ad%2Ae%3Ff%22g%3Ch%3Ei%7Cj%24k%25l.sql"},
         {"Tables", "tab\tline\nend\x7f", "Tables/tab%09line%0Aend%7F.sql"},

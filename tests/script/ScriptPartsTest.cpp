@@ -23,7 +23,7 @@ std::vector<Case> cases() {
     fixtures::modernize(*modern);
     return {
         {"shop 2000", fixtures::shop(), 8,
-         {{"Drops", "dbo.Orders"}, {"Rules", "dbo.Positive"}, {"Tables", "dbo.Customers"}, {"Tables", "dbo.Orders"},
+         {{"Drops/Tables", "dbo.Orders"}, {"Drops/ForeignKeys", "dbo.Customers"}, {"Drops/Triggers", "dbo.trOrders"}, {"Rules", "dbo.Positive"}, {"Tables", "dbo.Customers"}, {"Tables", "dbo.Orders"},
           {"Indexes", "dbo.Orders"}, {"ForeignKeys", "dbo.Orders"}, {"Views", "dbo.OrderTotals"},
           {"Procedures", "dbo.Recalc"}, {"Triggers", "dbo.trOrders"}}},
         {"kitchen sink 2000", fixtures::kitchenSink(), 8,
