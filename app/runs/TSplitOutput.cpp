@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavil {
@@ -93,6 +95,21 @@ void checkTarget(const QString& dir, const QString& target)
                                           "replaced. Choose a new or empty folder.")
                                .arg(dir, QLatin1String(kRunAllName)),
                            EQMException::Warning);
+}
+
+// The process's file mode mask, read without changing it (umask() would change it for every
+// thread for a moment); 022 when the system does not tell.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return static_cast<mode_t>(mask & 0777);
+            }
+    return 022;
 }
 
 void renameOrFail(const QString& from, const QString& to, const QString& what)
@@ -217,6 +234,25 @@ void TSplitOutput::commit()
     // The target may have changed while the script was made.
     checkTarget(dir_, target_);
     const QString what = QStringLiteral("the folder '%1'").arg(dir_);
+    const QByteArray tempName = QFile::encodeName(temp_->path());
+    // The new folder gets the old one's permissions, or those a new folder gets (a temporary
+    // folder is made private).
+    struct stat st{};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(target_).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode = 0777 & ~processUmask();
+    }
+    ::chmod(tempName.constData(), mode);
+    // On disk before it replaces the old folder: a crash leaves one or the other, whole.
+    const int fd = ::open(tempName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool synced = ::syncfs(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!synced) failWith(what, systemReason(error));
+    }
     if (QFileInfo::exists(target_)) {
         const QString aside = temp_->path() + QStringLiteral("-old");
         renameOrFail(target_, aside, what);

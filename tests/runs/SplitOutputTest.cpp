@@ -137,6 +137,8 @@ TEST(SplitOutput, ReplacesTheFolderOnlyWhenEverythingIsWritten)
     writeFile(dir + "/run-all.sql", ":r \"Tables/dbo.Old.sql\"\r\n");
     writeFile(dir + "/Tables/dbo.Old.sql", "old\r\n");
     const QStringList old = listing(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const QFile::Permissions before = QFileInfo(dir).permissions();
 
     // Not committed (a failed or cancelled run): the old folder stays, the temporary one goes.
     {
@@ -154,6 +156,8 @@ TEST(SplitOutput, ReplacesTheFolderOnlyWhenEverythingIsWritten)
         out.commit();
     }
     EXPECT_EQ(listing(dir), (QStringList{"Tables", "Tables/dbo.New.sql", "run-all.sql"}));
+    // With the old folder's permissions, not those of a private temporary folder.
+    EXPECT_EQ(QFileInfo(dir).permissions(), before);
     EXPECT_EQ(QDir(q(parent.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"script"});
 }
 
