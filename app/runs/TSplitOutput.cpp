@@ -9,11 +9,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tavil {
@@ -79,6 +83,66 @@ void removeStaleFolders(const QString& parent, const QString& name)
     }
 }
 
+// The temporary folders a signal handler removes: fixed slots, each free (0), being filled (1)
+// or holding a path (2), as TOutputFile keeps its temporary files.
+constexpr int kSlots = 4;
+char gTempFolders[kSlots][PATH_MAX];
+std::atomic<int> gTempFolderState[kSlots];
+
+int claimSlot(const QByteArray& path)
+{
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (gTempFolderState[i].compare_exchange_strong(expected, 1)) {
+            std::memcpy(gTempFolders[i], path.constData(), static_cast<std::size_t>(path.size()) + 1);
+            gTempFolderState[i].store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void releaseSlot(int slot)
+{
+    if (slot >= 0) gTempFolderState[slot].store(0);
+}
+
+// Removes `name` in the folder `parentFd` and, when it is a folder, what it holds: with system
+// calls only, so that a signal handler may call it. A split folder is three levels deep.
+void removeTreeNow(int parentFd, const char* name, int depth) noexcept
+{
+    if (::unlinkat(parentFd, name, 0) == 0 || depth > 4) return;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        // Entries removed while the folder is read may hide others: read it again from the
+        // start until a pass removes nothing.
+        for (bool removed = true; removed;) {
+            removed = false;
+            ::lseek(fd, 0, SEEK_SET);
+            for (long n; (n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) {
+                for (long at = 0; at < n;) {
+                    struct Entry64 {
+                        std::uint64_t ino;
+                        std::int64_t off;
+                        unsigned short reclen;
+                        unsigned char type;
+                        char name[1];
+                    };
+                    const auto* e = reinterpret_cast<const Entry64*>(buffer + at);
+                    at += e->reclen;
+                    if (e->name[0] == '.' && (e->name[1] == 0 || (e->name[1] == '.' && e->name[2] == 0))) continue;
+                    removeTreeNow(fd, e->name, depth + 1);
+                    removed = true;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
 // Refuses a target this writer must not replace.
 void checkTarget(const QString& dir, const QString& target)
 {
@@ -119,6 +183,12 @@ void renameOrFail(const QString& from, const QString& to, const QString& what)
 }
 
 }  // namespace
+
+void RemoveTemporarySplitFolders() noexcept
+{
+    for (int i = 0; i < kSlots; ++i)
+        if (gTempFolderState[i].load() == 2) removeTreeNow(AT_FDCWD, gTempFolders[i], 0);
+}
 
 QString SplitFileStem(const QString& name)
 {
@@ -171,9 +241,15 @@ TSplitOutput::TSplitOutput(const QString& dir) : dir_(dir)
     temp_ = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + tempPrefix(info.fileName(), ::getpid()) +
                                             QStringLiteral("XXXXXX"));
     if (!temp_->isValid()) failWith(QStringLiteral("the folder '%1'").arg(dir_), temp_->errorString());
+    slot_ = claimSlot(QFile::encodeName(temp_->path()));
 }
 
-TSplitOutput::~TSplitOutput() = default;
+TSplitOutput::~TSplitOutput()
+{
+    file_.reset();
+    temp_.reset();
+    releaseSlot(slot_);
+}
 
 void TSplitOutput::beginPart(const QString& folder, const QString& name)
 {
@@ -254,11 +330,18 @@ void TSplitOutput::commit()
         if (!synced) failWith(what, systemReason(error));
     }
     if (QFileInfo::exists(target_)) {
+        // One step where the file system can: the old folder takes the temporary name, which is
+        // then removed as after a failure (by a signal handler too).
+        const QByteArray targetName = QFile::encodeName(target_);
+        if (::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE) == 0) {
+            temp_.reset();
+            return;
+        }
         const QString aside = temp_->path() + QStringLiteral("-old");
         renameOrFail(target_, aside, what);
-        if (::rename(QFile::encodeName(temp_->path()).constData(), QFile::encodeName(target_).constData()) != 0) {
+        if (::rename(tempName.constData(), targetName.constData()) != 0) {
             const int error = errno;
-            ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target_).constData());
+            ::rename(QFile::encodeName(aside).constData(), targetName.constData());
             failWith(what, systemReason(error));
         }
         temp_->setAutoRemove(false);

@@ -72,10 +72,15 @@ private:
     TSplitNames names_;
     QString folder_;
     QString name_;
+    int slot_ = -1;          // where a signal handler finds the temporary folder
     bool started_ = false;   // a part has begun
     bool partOpen_ = false;  // the current part has its file
     QStringList files_;
 };
+
+// Removes the temporary folders of this process's unfinished split outputs. Async-signal-safe:
+// for signal handlers; the outputs are not usable afterwards.
+void RemoveTemporarySplitFolders() noexcept;
 
 // The name of the file that runs a split script's files.
 inline constexpr const char* kRunAllName = "run-all.sql";

@@ -161,6 +161,17 @@ TEST(SplitOutput, ReplacesTheFolderOnlyWhenEverythingIsWritten)
     EXPECT_EQ(QDir(q(parent.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"script"});
 }
 
+TEST(SplitOutput, ASignalHandlerRemovesAnUnfinishedFolder)
+{
+    cattest::TempDir parent;
+    const QString dir = q(parent.file("script"));
+    TSplitOutput out(dir);
+    writeParts(out, {{"Drops/Tables", "dbo.T", "drop\r\n"}, {"Tables", "dbo.T", "create"}});
+    ASSERT_EQ(QDir(q(parent.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    tavil::RemoveTemporarySplitFolders();
+    EXPECT_EQ(QDir(q(parent.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST(SplitOutput, RefusesWhatItMustNotReplace)
 {
     cattest::TempDir parent;
