@@ -272,7 +272,6 @@ void TSplitOutput::openFile()
     if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly))
         failWith(QStringLiteral("file '%1'").arg(dir_ + QLatin1Char('/') + relative), file_->errorString());
     files_ << relative;
-    partOpen_ = true;
 }
 
 void TSplitOutput::closeFile()
@@ -284,13 +283,12 @@ void TSplitOutput::closeFile()
         file_.reset();
         if (!ok) failWith(QStringLiteral("file '%1'").arg(dir_ + QLatin1Char('/') + files_.last()), reason);
     }
-    partOpen_ = false;
 }
 
 void TSplitOutput::write(const char* data, std::size_t size)
 {
     if (size == 0) return;
-    if (!partOpen_) openFile();
+    if (!file_) openFile();  // the part's first bytes
     if (file_->write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
         failWith(QStringLiteral("file '%1'").arg(dir_ + QLatin1Char('/') + files_.last()), file_->errorString());
 }

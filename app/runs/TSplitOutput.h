@@ -4,7 +4,6 @@
 // then, and after any failure, an old target stays as it was.
 #pragma once
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -68,13 +67,12 @@ private:
     QString dir_;     // as given
     QString target_;  // the folder replaced (a symbolic link's target)
     std::unique_ptr<QTemporaryDir> temp_;
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QFile> file_;  // the current part's, once it has bytes
     TSplitNames names_;
     QString folder_;
     QString name_;
     int slot_ = -1;          // where a signal handler finds the temporary folder
     bool started_ = false;   // a part has begun
-    bool partOpen_ = false;  // the current part has its file
     QStringList files_;
 };
 
