@@ -2,7 +2,7 @@
 // belongs to one part, and each object's header comment lies in the part named for it.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 #include "sqldmo/model/Names.h"
 #include "tests/script/Fixtures.h"
@@ -80,11 +80,10 @@ TEST(ScriptParts, MarkTheObjectsOfTheSameText) {
                 EXPECT_EQ(headerObject(line), parts[i].name) << parts[i].folder << ": " << line;
             }
         }
-        std::size_t next = 0;
         for (const auto& [folder, name] : c.expected) {
-            while (next < parts.size() && !(parts[next].folder == folder && parts[next].name == name)) ++next;
-            EXPECT_LT(next, parts.size()) << "no part " << folder << "/" << name << " in order";
-            next = 0;
+            const bool marked = std::any_of(parts.begin(), parts.end(),
+                                            [&](const script::ScriptPart& p) { return p.folder == folder && p.name == name; });
+            EXPECT_TRUE(marked) << "no part " << folder << "/" << name;
         }
     }
 }
