@@ -2,6 +2,7 @@
 #include "app/model/TCmdFile.h"
 #include "app/runs/TGeneration.h"
 #include "app/runs/TOutputFile.h"
+#include "app/runs/TSplitOutput.h"
 #include "app/support/EQMException.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -13,7 +14,7 @@ namespace tavil::cli {
 namespace {
 
 const char kHelp[] =
-    "Usage: tavilc generate FILE.qvx [-o OUT.sql] [data options]\n"
+    "Usage: tavilc generate FILE.qvx [-o OUT.sql | --split DIR] [data options]\n"
     "\n"
     "Writes the script of the command file FILE.qvx: connects to its server with its login,\n"
     "scripts its objects with its switches, and writes the script as it is made to OUT.sql\n"
@@ -25,6 +26,11 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  -o, --output OUT.sql  write the script to this file (\"-\" for standard output)\n"
+    "  --split DIR           write the script as a folder of files: a folder per kind, a file\n"
+    "                        per object (Tables/dbo.Orders.sql, Data/dbo.Orders.sql...) and\n"
+    "                        run-all.sql, which runs them in order with sqlcmd's :r (run it from\n"
+    "                        DIR). DIR is replaced as a whole once every file is written; a DIR\n"
+    "                        that holds files but no run-all.sql is refused\n"
     "  -h, --help            show this text\n"
     "\n"
     "Data options (for this run only; they override section [Data] of the command file):\n"
@@ -56,8 +62,8 @@ const char* const kPatternOptions[TCmdFile::KindCount][2] = {
 
 int RunGenerate(const QStringList& arguments)
 {
-    QList<OptionSpec> options = {{"output", 'o', true},     {"help", 'h', false},      {"rows-per-insert", 0, true},
-                                 {"jobs", 0, true},         {"order-rows", 0, false},  {"no-dates", 0, false},
+    QList<OptionSpec> options = {{"output", 'o', true},     {"help", 'h', false},      {"split", 0, true},
+                                 {"rows-per-insert", 0, true}, {"jobs", 0, true},         {"order-rows", 0, false},  {"no-dates", 0, false},
                                  {"filter", 0, true, true}};
     for (const auto& kind : kPatternOptions)
         for (const char* name : kind)
@@ -91,7 +97,10 @@ int RunGenerate(const QStringList& arguments)
         filters.push_back({f.left(eq).trimmed(), f.mid(eq + 1).trimmed()});
     }
     const QString output = args.value(QStringLiteral("output"));
-    const bool toStdout = output.isEmpty() || output == QLatin1String("-");
+    const QString split = args.value(QStringLiteral("split"));
+    if (args.has(QStringLiteral("split")) && (split.isEmpty() || args.has(QStringLiteral("output"))))
+        return usageError("generate", QStringLiteral("--split takes a folder, and not with -o"));
+    const bool toStdout = split.isEmpty() && (output.isEmpty() || output == QLatin1String("-"));
 
     try {
         loadOptions();
@@ -117,7 +126,9 @@ int RunGenerate(const QStringList& arguments)
         auto message = [&progress, &notes](const QString& m) {
             if (!notes.take(m)) progress.message(m);
         };
-        if (toStdout) {
+        if (!split.isEmpty()) {
+            GenerateToFolder(*file, split, percent, message);
+        } else if (toStdout) {
             GenerateTo(
                 *file,
                 [](const char* data, std::size_t size) {

@@ -184,6 +184,7 @@ inline constexpr DispId EstablishConnection = 0x6003001B;
 inline constexpr DispId CloseConnection = 0x6003001C;
 inline constexpr DispId GenerateScriptTo = 0x6003001D;
 inline constexpr DispId Cancel = 0x6003001E;
+inline constexpr DispId GenerateScriptParts = 0x6003001F;
 }  // namespace Scripter
 namespace ScripterEvents {
 inline constexpr DispId ScriptTransferPercentComplete = 1;
@@ -395,6 +396,20 @@ protected:
     ~IScriptSink() = default;
 };
 
+// Where GenerateScriptParts puts the script: as IScriptSink, and before the text of each object
+// BeginPart with the folder of its kind ("Tables", "Indexes", "Data"; "Drops/Tables" is a folder
+// inside another) and the object's name ("dbo.Orders"; a principal or schema by its name), both
+// UTF-8 and ended by a zero. The text from one BeginPart to the next is that object's; every
+// byte comes after the first BeginPart. Parts come in script order, and an object may come
+// again after others. A failed status stops the generation as Write's does.
+class IScriptPartSink : public IScriptSink {
+public:
+    virtual HResult BeginPart(const char* folder, const char* name) = 0;
+
+protected:
+    ~IScriptPartSink() = default;
+};
+
 // The Scripter's event source (IConnectionPoint for __Scripter), reached by QueryInterface
 // with ids::IID_ConnectionPoint. Sinks are not owned; a sink must stay valid until Unadvise.
 class IScripterEventSource : public IObject {
@@ -445,6 +460,9 @@ public:
     // (see sqldmo::rowFilterProblem); the server judges the rest when the rows are read.
     virtual HResult SetRowFilter(const std::u16string& Owner, const std::u16string& Name,
                                  const std::u16string& Condition) = 0;
+    // The script of GenerateScriptTo, byte for byte, told in parts: one per object, each table's
+    // rows a part of folder "Data", the closing foreign-key statements a part of their own.
+    virtual HResult GenerateScriptParts(IScriptPartSink* sink) = 0;
 
 protected:
     ~IScripter() = default;

@@ -77,6 +77,18 @@ public:
         size_ = 0;
     }
 
+    // Where the beginnings of parts go (a script written as a folder of files). Without one,
+    // beginPart does nothing.
+    using PartStart = std::function<void(std::string_view folder, std::string_view name)>;
+    void setPartStart(PartStart start) { partStart_ = std::move(start); }
+    bool splitting() const noexcept { return static_cast<bool>(partStart_); }
+    // What the buffer holds is drained (it belongs to the part before), then the part begins.
+    void beginPart(std::string_view folder, std::string_view name) {
+        if (!partStart_) return;
+        drain();
+        partStart_(folder, name);
+    }
+
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     std::string_view view() const noexcept { return {data_ ? data_ : "", size_}; }
@@ -87,6 +99,7 @@ private:
     std::size_t capacity_ = 0;
     Drain drain_;
     std::size_t threshold_ = 0;
+    PartStart partStart_;
 };
 
 }  // namespace korva::detail

@@ -29,6 +29,25 @@ std::string stampText() {
     return stamp.date + " " + stamp.time;
 }
 
+// The schema text, each object's part begun where its text begins.
+void appendSchemaParts(ScriptBuffer& script, std::string_view schema, const std::vector<sqldmo::script::ScriptPart>& parts) {
+    std::size_t at = 0;
+    for (const auto& part : parts) {
+        if (part.offset > at) script.append(schema.substr(at, part.offset - at));
+        at = std::max(at, part.offset);
+        script.beginPart(part.folder, part.name);
+    }
+    script.append(schema.substr(std::min(at, schema.size())));
+}
+
+// "dbo.Orders" for the data part of a table listed as "[dbo].[Orders]"; the text as it is when
+// it is no such name.
+std::string dataPartName(const std::string& listed) {
+    const auto name = sqldmo::model::parseQualifiedName(listed);
+    if (!name) return listed;
+    return name->owner.empty() ? name->name : name->owner + "." + name->name;
+}
+
 }  // namespace
 
 std::int32_t liveObjects() noexcept { return gLiveObjects.load(); }
@@ -340,7 +359,13 @@ HResult ScripterObject::GenerateScript(std::u16string* script) {
     });
 }
 
-HResult ScripterObject::GenerateScriptTo(IScriptSink* sink) {
+HResult ScripterObject::GenerateScriptTo(IScriptSink* sink) { return generateToSink(sink, nullptr, "_GenerateScriptTo"); }
+
+HResult ScripterObject::GenerateScriptParts(IScriptPartSink* sink) {
+    return generateToSink(sink, sink, "_GenerateScriptParts");
+}
+
+HResult ScripterObject::generateToSink(IScriptSink* sink, IScriptPartSink* parts, const char* source) {
     return guarded([&] {
         if (!sink) throwNullPointer();
         try {
@@ -351,14 +376,20 @@ HResult ScripterObject::GenerateScriptTo(IScriptSink* sink) {
                 if (failed(sink->Write(text.data(), text.size())))
                     throw ComError(errors::SinkFailed, kComponentSource, "The script could not be written.");
             });
-            cancellable("_GenerateScriptTo", [&] {
+            if (parts)
+                buffer.setPartStart([&](std::string_view folder, std::string_view name) {
+                    checkCancel();
+                    if (failed(parts->BeginPart(std::string(folder).c_str(), std::string(name).c_str())))
+                        throw ComError(errors::SinkFailed, kComponentSource, "The script could not be written.");
+                });
+            cancellable(source, [&] {
                 generate(buffer);
                 buffer.drain();
             });
             cancel_.store(false);
         } catch (...) {
             cancel_.store(false);
-            reraiseAs("_GenerateScriptTo");
+            reraiseAs(source);
         }
     });
 }
@@ -436,8 +467,9 @@ void ScripterObject::generate(ScriptBuffer& script) {
     const std::string databaseName = toUtf8(connection_->DatabaseName);
     {
         sqldmo::Database& database = oServer_->databases().item(databaseName);
-        std::string schema = database.scriptTransfer(transfer, 1);
-        script.append(schema);
+        std::vector<sqldmo::script::ScriptPart> parts;
+        std::string schema = database.scriptTransfer(transfer, 1, {}, script.splitting() ? &parts : nullptr);
+        appendSchemaParts(script, schema, parts);
     }
     script.drainIfFull();
 
@@ -509,6 +541,7 @@ void ScripterObject::generate(ScriptBuffer& script) {
                 if ((rows & 0xFF) == 0) rowsDone(rows);
                 else checkCancel();
             };
+            script.beginPart("Data", dataPartName(name));
             if (headers) {
                 // The name as comment text: a "*/" in it cannot end the comment early.
                 std::string line = "/****** Object:  Table " + sqldmo::script::quote::commentText(name);
@@ -528,6 +561,7 @@ void ScripterObject::generate(ScriptBuffer& script) {
         // Foreign keys regain their trust once every table holds its rows.
         std::vector<std::string> names;
         for (std::int16_t i = 1; i <= entries; ++i) names.push_back(toUtf8(dependencies_->list().item(i)));
+        script.beginPart("Data", "ForeignKeyTrust");
         scriptForeignKeyTrust(script, context, names);
     }
 

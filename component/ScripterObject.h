@@ -61,6 +61,7 @@ public:
     // IConnectionPoint of __Scripter
     HResult SetRowFilter(const std::u16string& Owner, const std::u16string& Name,
                          const std::u16string& Condition) override;
+    HResult GenerateScriptParts(IScriptPartSink* sink) override;
     HResult Advise(IScripterEvents* sink, std::uint32_t* cookie) override;
     HResult Unadvise(std::uint32_t cookie) override;
 
@@ -79,6 +80,8 @@ private:
     void scriptNote(const std::string& message) override;
 
     void generate(ScriptBuffer& script);
+    // GenerateScriptTo, and GenerateScriptParts when `parts` is given (the same sink).
+    HResult generateToSink(IScriptSink* sink, IScriptPartSink* parts, const char* source);
     // Throws the Cancelled error when Cancel was asked for.
     void checkCancel() const;
     // Runs one public member's work under the Cancel flag: any failure after a Cancel is the

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -63,7 +64,17 @@ void removeStaleRunFolders(const QString& base)
 // passed on before the first character that is not blank, so a blank script writes nothing.
 class CrLfLines {
 public:
-    explicit CrLfLines(const ScriptWriter& out) : out_(out) {}
+    explicit CrLfLines(const ScriptWriter& out, const PartStarter* parts = nullptr) : out_(out), parts_(parts) {}
+
+    // The text put from here on is the named part's (a script written as a folder of files).
+    void mark(const QString& folder, const QString& name)
+    {
+        if (pendingCr_) {
+            pendingCr_ = lineOpen_ = false;
+            buffer_ += "\r\n";
+        }
+        marks_.push_back({buffer_.size(), folder, name});
+    }
 
     void put(const char* p, std::size_t n)
     {
@@ -111,12 +122,25 @@ private:
     static constexpr std::size_t kChunk = std::size_t(1) << 20;
     void flush()
     {
-        if (buffer_.empty()) return;
-        out_(buffer_.data(), buffer_.size());
+        std::size_t at = 0;
+        for (const Mark& m : marks_) {
+            if (m.at > at) out_(buffer_.data() + at, m.at - at);
+            at = m.at;
+            if (parts_) (*parts_)(m.folder, m.name);
+        }
+        marks_.clear();
+        if (buffer_.size() > at) out_(buffer_.data() + at, buffer_.size() - at);
         buffer_.clear();
     }
 
+    struct Mark {
+        std::size_t at;
+        QString folder;
+        QString name;
+    };
     const ScriptWriter& out_;
+    const PartStarter* parts_;
+    std::vector<Mark> marks_;
     std::string buffer_;
     bool pendingCr_ = false;
     bool lineOpen_ = false;
@@ -278,8 +302,8 @@ QList<QPair<QString, QString>> catalogueObjects(sqldmo::Server& server, const QS
     return out;
 }
 
-void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent, MessageSink message,
-                   RunCancel* cancel)
+void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, const PartStarter* parts, PercentSink percent,
+                   MessageSink message, RunCancel* cancel)
 {
     CheckCancel(cancel);
     // The component instance lives for this call only and is released on every path.
@@ -390,19 +414,25 @@ void runGeneration(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSi
     for (const QString& name : order) dependencies.Add(name);
     CheckCancel(cancel);
 
-    CrLfLines lines(write);
-    scripter.GenerateScriptTo([&lines](const char* data, std::size_t size) { lines.put(data, size); });
+    CrLfLines lines(write, parts);
+    const auto put = [&lines](const char* data, std::size_t size) { lines.put(data, size); };
+    if (parts)
+        scripter.GenerateScriptParts(put, [&lines](const QString& folder, const QString& name) { lines.mark(folder, name); });
+    else
+        scripter.GenerateScriptTo(put);
     scripter.CloseConnection();
     lines.finish();
 }
 
 }  // namespace
 
-void GenerateTo(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent, MessageSink message,
-                RunCancel* cancel)
+namespace {
+
+void generateGuarded(const TCmdFile& cmdFile, const ScriptWriter& write, const PartStarter* parts, PercentSink percent,
+                     MessageSink message, RunCancel* cancel)
 {
     try {
-        runGeneration(cmdFile, write, std::move(percent), std::move(message), cancel);
+        runGeneration(cmdFile, write, parts, std::move(percent), std::move(message), cancel);
     } catch (const ERunCancelled&) {
         throw;
     } catch (...) {
@@ -410,6 +440,20 @@ void GenerateTo(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink 
         if (cancel && cancel->requested()) throw ERunCancelled();
         throw;
     }
+}
+
+}  // namespace
+
+void GenerateTo(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent, MessageSink message,
+                RunCancel* cancel)
+{
+    generateGuarded(cmdFile, write, nullptr, std::move(percent), std::move(message), cancel);
+}
+
+void GenerateParts(const TCmdFile& cmdFile, const ScriptWriter& write, const PartStarter& begin, PercentSink percent,
+                   MessageSink message, RunCancel* cancel)
+{
+    generateGuarded(cmdFile, write, &begin, std::move(percent), std::move(message), cancel);
 }
 
 void GenerateToFile(const TCmdFile& cmdFile, const QString& path, PercentSink percent, MessageSink message,

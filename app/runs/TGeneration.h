@@ -59,6 +59,15 @@ void CheckCancel(const RunCancel* cancel);
 void GenerateTo(const TCmdFile& cmdFile, const ScriptWriter& write, PercentSink percent = {},
                 MessageSink message = {}, RunCancel* cancel = nullptr);
 
+// Where each object's text begins in a script written as a folder of files: the folder of its
+// kind ("Tables", "Data"...) and its name ("dbo.Orders"). Raises EQMException to stop the run.
+using PartStarter = std::function<void(const QString& folder, const QString& name)>;
+
+// GenerateTo, with `begin` told before each object's bytes (see korva::IScriptPartSink); the
+// bytes are the same.
+void GenerateParts(const TCmdFile& cmdFile, const ScriptWriter& write, const PartStarter& begin, PercentSink percent = {},
+                   MessageSink message = {}, RunCancel* cancel = nullptr);
+
 // Runs the generation and returns the path of the result file. The options (timeouts, packet
 // size) come from VELKOptions(), which the caller has loaded. Raises EQMException (or its
 // subclass EScripterError) with the failure's message; on failure no result file is written and

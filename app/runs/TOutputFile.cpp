@@ -2,6 +2,7 @@
 #include "app/runs/TOutputFile.h"
 
 #include "app/runs/TGeneration.h"
+#include "app/runs/TSplitOutput.h"
 #include "app/support/EQMException.h"
 
 #include <QDir>
@@ -84,6 +85,7 @@ namespace {
 extern "C" void onEndingSignal(int signal)
 {
     RemoveTemporaryOutputs();
+    RemoveTemporarySplitFolders();
     RemoveRunFolderNow();
     if (signal == SIGPIPE) {
         ::signal(SIGPIPE, SIG_DFL);

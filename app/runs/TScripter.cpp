@@ -342,6 +342,51 @@ void TScripter::GenerateScriptTo(const std::function<void(const char* utf8, std:
     check(status);
 }
 
+namespace {
+
+// WriterSink with the beginnings of parts; what either function throws is kept for the caller.
+class PartWriterSink final : public korva::IScriptPartSink {
+public:
+    PartWriterSink(const std::function<void(const char*, std::size_t)>& write,
+                   const std::function<void(const QString&, const QString&)>& begin)
+        : write_(write), begin_(begin) {}
+    korva::HResult Write(const char* utf8, std::size_t size) override {
+        return kept([&] { write_(utf8, size); });
+    }
+    korva::HResult BeginPart(const char* folder, const char* name) override {
+        return kept([&] { begin_(QString::fromUtf8(folder), QString::fromUtf8(name)); });
+    }
+    std::exception_ptr error;
+
+private:
+    template <class Call>
+    korva::HResult kept(Call&& call) {
+        try {
+            call();
+            return korva::status::Ok;
+        } catch (...) {
+            error = std::current_exception();
+            return korva::status::Fail;
+        }
+    }
+    const std::function<void(const char*, std::size_t)>& write_;
+    const std::function<void(const QString&, const QString&)>& begin_;
+};
+
+}  // namespace
+
+void TScripter::GenerateScriptParts(const std::function<void(const char* utf8, std::size_t size)>& write,
+                                    const std::function<void(const QString& folder, const QString& name)>& begin) {
+    PartWriterSink sink(write, begin);
+    const korva::HResult status = instance()->GenerateScriptParts(&sink);
+    if (korva::failed(status) && sink.error) {
+        korva::ErrorInfo dropped;
+        if (gComponent) gComponent->getErrorInfo(&dropped);
+        std::rethrow_exception(sink.error);
+    }
+    check(status);
+}
+
 void TScripter::SetRowFilter(const QString& Owner, const QString& Name, const QString& Condition) {
     check(instance()->SetRowFilter(u16(Owner), u16(Name), u16(Condition)));
 }

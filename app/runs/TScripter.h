@@ -180,6 +180,10 @@ public:
     // The script in UTF-8 pieces as it is made; an exception `write` throws stops the
     // generation and comes out of this call as it was thrown.
     void GenerateScriptTo(const std::function<void(const char* utf8, std::size_t size)>& write);
+    // The same pieces, with `begin` told before each object's text (its kind's folder and its
+    // "owner.name"; see korva::IScriptPartSink).
+    void GenerateScriptParts(const std::function<void(const char* utf8, std::size_t size)>& write,
+                             const std::function<void(const QString& folder, const QString& name)>& begin);
     void EstablishConnection();
     void CloseConnection();
     // Asks the EstablishConnection or generation running on another thread to stop; the only

@@ -59,6 +59,7 @@ std::map<QString, TActionState> ComputeActionStates(const TShellState& s)
     enable("actScriptRemove", add && s.SelectedObjectCount > 0);
     enable("actScriptRemoveAll", add && s.ObjectCount > 0);
     enable("actScriptGenerate", servers && cmd);
+    enable("actScriptGenerateFolder", servers && cmd);
     enable("actScriptVerify", cmd);
     enable("actScriptSave", script);
     enable("actScriptSaveAs", script);

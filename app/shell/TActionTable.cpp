@@ -64,6 +64,7 @@ const TActionSpec kActionTable[] = {
     {"actScriptRemove", "&Remove", "Ctrl+D", "Remove selected objects"},
     {"actScriptRemoveAll", "Remove A&ll", "Ctrl+Shift+D", "Remove all objects"},
     {"actScriptGenerate", "&Generate", "F9", "Generate scripts"},
+    {"actScriptGenerateFolder", "Generate to &Folder...", "", "Generate scripts as a folder of files, one per object"},
     {"actScriptVerify", "&Verify", "F10", "Check consistency of the selected command file"},
     {"actScriptOpen", "&Open Script...", "Ctrl+Alt+O", "Open an existing script file"},
     {"actScriptSave", "&Save Script", "Ctrl+Alt+S", "Save current script file"},

@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -295,7 +296,8 @@ void TVELKMain::createMenus()
 
     QMenu* script = menu(bar, "actScript");
     add(script, {"actScriptAdd", "actScriptAddAll", "", "actScriptRemove", "actScriptRemoveAll", "",
-                 "actScriptGenerate", "actScriptVerify", "", "actScriptOpen", "", "actScriptSave", "actScriptSaveAs"});
+                 "actScriptGenerate", "actScriptGenerateFolder", "actScriptVerify", "", "actScriptOpen", "", "actScriptSave",
+                 "actScriptSaveAs"});
 
     QMenu* tools = menu(bar, "actTools");
     connect(tools, &QMenu::aboutToShow, this, &TVELKMain::describeSqlServerTools);
@@ -473,6 +475,7 @@ void TVELKMain::connectActions()
     on("actScriptRemove", [this] { if (TCommandFileChild* c = activeCommandFile()) c->RemoveObjects(); });
     on("actScriptRemoveAll", [this] { if (TCommandFileChild* c = activeCommandFile()) c->RemoveAllObjects(); });
     on("actScriptGenerate", [this] { Generate(); });
+    on("actScriptGenerateFolder", [this] { GenerateToFolder(); });
     on("actScriptVerify", [this] { Verify(); });
     on("actScriptOpen", [this] { OpenScriptDialog(); });
     on("actScriptSave", [this] { SaveScript(); });
@@ -921,6 +924,22 @@ void TVELKMain::Generate()
     if (!TProgressDlg::RunGeneration(c->CommandFile(), resultFile, this)) return;
     if (!ShellHooks().NewScriptWindow) return;
     AddChild(ShellHooks().NewScriptWindow(resultFile));
+}
+
+void TVELKMain::GenerateToFolder()
+{
+    TCommandFileChild* c = activeCommandFile();
+    if (!c) return;
+    c->UpdateCommandFile();
+    const QString start = c->CommandFile().FileName.isEmpty() ? QString() : QFileInfo(c->CommandFile().FileName).absolutePath();
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Generate to Folder..."), start);
+    if (folder.isEmpty()) return;
+    QString written;
+    if (!TProgressDlg::RunGenerationToFolder(c->CommandFile(), folder, written, this)) return;
+    QMessageBox::information(this, QStringLiteral("Generate to Folder"),
+                             QStringLiteral("The script is in the folder '%1', a file per object.\n\nRun run-all.sql "
+                                            "from that folder: sqlcmd looks there for the files it names.")
+                                 .arg(QDir::toNativeSeparators(written)));
 }
 
 void TVELKMain::Verify()

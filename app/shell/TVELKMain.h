@@ -84,6 +84,8 @@ public:
     void SaveScript();
     void SaveScriptAs();
     void Generate();
+    // Asks for a folder and writes the script there as a folder of files (TSplitOutput).
+    void GenerateToFolder();
     void Verify();
     void CloseAll();
     void MinimizeAll();

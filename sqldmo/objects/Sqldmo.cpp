@@ -327,7 +327,8 @@ private:
 
 }  // namespace
 
-std::string Database::scriptTransfer(Transfer& transfer, std::int32_t mode, const std::string& path) const {
+std::string Database::scriptTransfer(Transfer& transfer, std::int32_t mode, const std::string& path,
+                                     std::vector<script::ScriptPart>* parts) const {
     // Mode 1 and 2 both give the whole script as one text; per-object files are not offered.
     if (mode != 1 && mode != 2)
         throw Error(errors::NotSupported, "[SQL-DMO]Script file mode " + std::to_string(mode) +
@@ -341,7 +342,7 @@ std::string Database::scriptTransfer(Transfer& transfer, std::int32_t mode, cons
         options.scriptTime = stamp.time;
     }
     EventRelay relay(transfer);
-    std::string text = script::scriptTransfer(server_->scriptingModel(), *model_, transfer.settings(), options, &relay);
+    std::string text = script::scriptTransfer(server_->scriptingModel(), *model_, transfer.settings(), options, &relay, parts);
     if (!path.empty()) writeFileAtomically(path, text);
     return text;
 }

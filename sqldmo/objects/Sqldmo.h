@@ -154,8 +154,10 @@ public:
     DBObjects userDefinedDatatypes() const { return DBObjects(*this, model::ObjectType::UserDefinedDatatype); }
     DBObjects userDefinedFunctions() const { return DBObjects(*this, model::ObjectType::UserDefinedFunction); }
     // The schema script of everything handed to the transfer (mode 1: one text, no file).
-    // Raises the transfer's events while it runs.
-    std::string scriptTransfer(Transfer& transfer, std::int32_t mode, const std::string& path = {}) const;
+    // Raises the transfer's events while it runs. With `parts`, also where each object's text
+    // begins (script::ScriptPart), for writing the script as a folder of files.
+    std::string scriptTransfer(Transfer& transfer, std::int32_t mode, const std::string& path = {},
+                               std::vector<script::ScriptPart>* parts = nullptr) const;
     const model::Database& model() const noexcept { return *model_; }
     Server& server() const noexcept { return *server_; }
 

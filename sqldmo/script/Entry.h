@@ -70,6 +70,9 @@ struct Entry {
     std::vector<std::string> batches;  // each is followed by a GO line
     std::vector<EntryId> deps;         // entries that must be written before this one
     std::string label;    // names the entry in messages about dependency loops
+    // The object whose file the entry goes to when a script is written as a folder of files
+    // ("bob", "dbo.trOrders"); empty: the planned object of its rank, or the database.
+    std::string part;
 };
 
 }  // namespace sqldmo::script

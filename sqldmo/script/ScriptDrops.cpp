@@ -80,6 +80,7 @@ void ScriptBuilder::emitDrops(const PlannedObject& p) {
                     d.group = Group::DropTrigger;
                     d.rank = p.rank;
                     d.label = "drop of Trigger " + headerName(tr.owner.empty() ? t.owner : tr.owner, tr.name);
+                    d.part = (tr.owner.empty() ? t.owner : tr.owner) + "." + tr.name;
                     std::string trn = name(tr.owner.empty() ? t.owner : tr.owner, tr.name);
                     d.batches.push_back(dropGuard(trn, "IsTrigger", " = N'TR'") + "drop trigger " + trn + nl_);
                     e.deps.push_back(addDrop(std::move(d)));

@@ -218,6 +218,7 @@ void ScriptBuilder::emitTrigger(const PlannedObject& p, const model::Trigger& tr
     e.group = Group::Trigger;
     e.rank = p.rank;
     e.label = tt;
+    e.part = owner.empty() ? tr.name : owner + "." + tr.name;
     e.lateBound = true;
     bool creates = false;
     std::string why;
@@ -246,7 +247,9 @@ void ScriptBuilder::emitTrigger(const PlannedObject& p, const model::Trigger& tr
         if (ObjectRef r = index_.byId(dep); r && r.object != &parent) needObject(id, r.object);
     if (sw_.extendedProperties && !tr.properties.empty()) {
         // A trigger's properties hang below its table or view.
+        const std::size_t before = this->creates.size();
         emitProperties(p, Group::Trigger, 1, id, true, tt, {{"trigger", tr.name, &tr.properties}});
+        if (this->creates.size() > before) this->creates.back().part = this->creates[id].part;
     }
 }
 

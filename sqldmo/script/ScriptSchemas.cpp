@@ -109,7 +109,7 @@ void ScriptBuilder::emitSchemas() {
     if (!modern_) return;
     std::uint32_t rank = 0;
     auto permissions = [&](const std::vector<model::Permission>& perms, const std::string& on, const std::string& label,
-                           const EntryId* schemaEntry) {
+                           const EntryId* schemaEntry, const std::string& part) {
         std::vector<std::string> grantees;
         std::string comment;
         std::string s = scopePermissionText(perms, on, grantees, comment);
@@ -118,13 +118,14 @@ void ScriptBuilder::emitSchemas() {
         e.group = Group::SecurityPermission;
         e.rank = rank;
         e.label = label;
+        e.part = part;
         e.comment = std::move(comment);
         if (!s.empty()) e.batches.push_back(std::move(s));
         if (schemaEntry) e.deps.push_back(*schemaEntry);
         EntryId id = addCreate(std::move(e));
         for (const auto& g : grantees) needPrincipal(id, g);
     };
-    if (sw_.permissions) permissions(database_.permissions, {}, "permissions on the database", nullptr);
+    if (sw_.permissions) permissions(database_.permissions, {}, "permissions on the database", nullptr, {});
     for (const auto& name : plannedSchemas()) {
         ++rank;
         const auto* sc = index_.schema(name);
@@ -136,6 +137,7 @@ void ScriptBuilder::emitSchemas() {
             Entry e;
             e.group = Group::Schema;
             e.rank = rank;
+            e.part = name;
             e.header = header;
             e.label = header;
             // CREATE SCHEMA must begin its batch: behind the existence test it runs through EXEC.
@@ -163,7 +165,7 @@ void ScriptBuilder::emitSchemas() {
         }
         if (sw_.permissions && sc)
             permissions(sc->permissions, " ON SCHEMA::" + quote::identifier(name), "permissions on " + header,
-                        isCreated ? &created : nullptr);
+                        isCreated ? &created : nullptr, name);
     }
 }
 

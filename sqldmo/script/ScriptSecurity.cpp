@@ -96,6 +96,7 @@ void ScriptBuilder::emitPrincipals() {
             Entry e;
             e.group = Group::Login;
             e.rank = static_cast<std::uint32_t>(loginEntry_.size());
+            e.part = l->name;
             e.header = header;
             e.label = header;
             std::string s = "if not exists (select * from master.dbo.syslogins where loginname = " + ln + ")" + nl_;
@@ -137,6 +138,7 @@ void ScriptBuilder::emitPrincipals() {
         Entry e;
         e.group = Group::User;
         e.rank = rank++;
+        e.part = u->name;
         e.header = header;
         e.label = header;
         if (modern_) {
@@ -164,6 +166,7 @@ void ScriptBuilder::emitPrincipals() {
         Entry e;
         e.group = Group::Role;
         e.rank = rank;
+        e.part = r->name;
         e.header = header;
         e.label = header;
         if (modern_) {
@@ -186,6 +189,7 @@ void ScriptBuilder::emitPrincipals() {
         Entry e;
         e.group = Group::RoleMember;
         e.rank = rank++;
+        e.part = r->name;
         e.label = "members of Role " + quote::commentText(quote::identifier(r->name));
         std::string s;
         const std::string rn = quote::unicode(r->name);
@@ -225,6 +229,7 @@ void ScriptBuilder::emitPrincipals() {
         Entry e;
         e.group = Group::RoleMember;
         e.rank = rank++;
+        e.part = r->name;
         e.label = "members of Role " + quote::commentText(quote::identifier(r->name));
         std::string s;
         for (const auto& m : r->members) {

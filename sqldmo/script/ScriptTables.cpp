@@ -658,6 +658,7 @@ void ScriptBuilder::emitFullText(const PlannedObject& p, const model::Table& t, 
         Entry e;
         e.group = Group::FullTextCatalog;
         e.rank = static_cast<std::uint32_t>(fullTextCatalogs_.size());
+        e.part = ft.catalog;
         e.label = "full-text catalog " + quote::commentText(quote::identifier(ft.catalog));
         e.batches.push_back("if not exists (select * from dbo.sysfulltextcatalogs where name = " + quote::unicode(ft.catalog) +
                             ")" + nl_ + "\texec sp_fulltext_catalog " + quote::unicode(ft.catalog) + ", N'create'" + nl_);

@@ -2,6 +2,8 @@
 // emitters describe every entry, sorts drops and creates, and prints them.
 #include "sqldmo/script/Scripter.h"
 
+#include <algorithm>
+
 #include "sqldmo/Error.h"
 #include "sqldmo/script/CatalogIndex.h"
 #include "sqldmo/script/Printer.h"
@@ -80,10 +82,99 @@ ObjectRef resolve(const CatalogIndex& index, const TransferObject& o) {
                                       "of the name, and try again.");
 }
 
+// The folder of an entry's file: one per group, so that a folder's files run together; the
+// drops, which run before everything else, in folders of their own under Drops.
+const char* partFolder(Group group) {
+    switch (group) {
+        case Group::DropForeignKey: return "Drops/ForeignKeys";
+        case Group::DropTrigger: return "Drops/Triggers";
+        case Group::DropProcedure: return "Drops/Procedures";
+        case Group::DropView: return "Drops/Views";
+        case Group::DropFunction: return "Drops/Functions";
+        case Group::DropTable: return "Drops/Tables";
+        case Group::DropType: return "Drops/Types";
+        case Group::DropDefault: return "Drops/Defaults";
+        case Group::DropRule: return "Drops/Rules";
+        case Group::DatabaseProperty: return "Database";
+        case Group::Login: return "Logins";
+        case Group::User: return "Users";
+        case Group::Role: return "Roles";
+        case Group::RoleMember: return "RoleMembers";
+        case Group::Schema: return "Schemas";
+        case Group::SecurityPermission: return "Permissions";
+        case Group::Rule: return "Rules";
+        case Group::Default: return "Defaults";
+        case Group::Type: return "Types";
+        case Group::TypeBinding: case Group::ColumnBinding: return "Bindings";
+        case Group::XmlSchemaCollection: return "XmlSchemaCollections";
+        case Group::PartitionFunction: return "PartitionFunctions";
+        case Group::PartitionScheme: return "PartitionSchemes";
+        case Group::Sequence: return "Sequences";
+        case Group::TableType: return "TableTypes";
+        case Group::Table: return "Tables";
+        case Group::Key: return "Keys";
+        case Group::CheckAndDefault: return "Constraints";
+        case Group::Index: case Group::ViewIndex: return "Indexes";
+        case Group::FullTextDatabase: case Group::FullTextCatalog: case Group::FullTextIndex: return "FullText";
+        case Group::ForeignKey: return "ForeignKeys";
+        case Group::Synonym: return "Synonyms";
+        case Group::Function: return "Functions";
+        case Group::View: return "Views";
+        case Group::Procedure: return "Procedures";
+        case Group::Trigger: return "Triggers";
+    }
+    return "Other";
+}
+
+bool databaseLevel(Group group) {
+    switch (group) {
+        case Group::DatabaseProperty: case Group::Login: case Group::User: case Group::Role: case Group::RoleMember:
+        case Group::Schema: case Group::SecurityPermission: case Group::FullTextDatabase: case Group::FullTextCatalog:
+            return true;
+        default: return false;
+    }
+}
+
+// Prints entries and, when asked, marks where each object's text begins: a mark whenever a
+// printed entry belongs to another file than the one before it.
+class MarkingPrinter {
+public:
+    MarkingPrinter(std::string& out, const PrintOptions& print, const std::vector<PlannedObject>& planned,
+                   std::vector<ScriptPart>* parts)
+        : out_(out), print_(print), planned_(planned), parts_(parts) {}
+
+    void print(const Entry& e) {
+        const std::size_t before = out_.size();
+        printEntry(out_, e, print_);
+        if (!parts_ || out_.size() == before) return;
+        std::string folder = partFolder(e.group);
+        std::string name = nameOf(e);
+        if (!parts_->empty() && parts_->back().folder == folder && parts_->back().name == name) return;
+        parts_->push_back({std::min(before, from_), std::move(folder), std::move(name)});
+        from_ = std::string::npos;
+    }
+    // Text written from here on, before the next entry, goes with the next entry's mark.
+    void holdFrom(std::size_t offset) { from_ = offset; }
+
+private:
+    std::string nameOf(const Entry& e) const {
+        if (!e.part.empty()) return e.part;
+        if (databaseLevel(e.group) || e.rank >= planned_.size()) return "Database";
+        const auto& o = *planned_[e.rank].ref.object;
+        return o.owner.empty() ? o.name : o.owner + "." + o.name;
+    }
+
+    std::string& out_;
+    const PrintOptions& print_;
+    const std::vector<PlannedObject>& planned_;
+    std::vector<ScriptPart>* parts_;
+    std::size_t from_ = std::string::npos;
+};
+
 }  // namespace
 
 std::string scriptTransfer(const model::Server& server, const model::Database& database, const TransferSettings& settings,
-                           const ScriptOptions& options, ScriptProgress* progress) {
+                           const ScriptOptions& options, ScriptProgress* progress, std::vector<ScriptPart>* parts) {
     CatalogIndex index(server, database);
     std::vector<ObjectRef> chosen;
     chosen.reserve(settings.objects.size());
@@ -128,7 +219,10 @@ std::string scriptTransfer(const model::Server& server, const model::Database& d
     out.reserve(estimate + estimate / 8 + 1024);
 
     PrintOptions print{sw.headers, options.scriptDate, options.scriptTime, options.newline, options.scriptDates};
-    for (EntryId id : drops.order) printEntry(out, builder.drops[id], print);
+    MarkingPrinter printer(out, print, builder.planned(), parts);
+    for (EntryId id : drops.order) printer.print(builder.drops[id]);
+    // The loop lines go with the first object created.
+    printer.holdFrom(out.size());
     // A dependency loop that no fixer knew is reported where the creates begin.
     std::vector<std::string> loops = std::move(drops.brokenLoops);
     loops.insert(loops.end(), creates.brokenLoops.begin(), creates.brokenLoops.end());
@@ -140,7 +234,7 @@ std::string scriptTransfer(const model::Server& server, const model::Database& d
         }
         out += options.newline;
     }
-    for (EntryId id : creates.order) printEntry(out, builder.creates[id], print);
+    for (EntryId id : creates.order) printer.print(builder.creates[id]);
 
     if (progress) {
         for (const auto& n : builder.notes) progress->note(n);

@@ -97,10 +97,22 @@ struct ScriptOptions {
     std::string newline = "\r\n";
 };
 
+// Where the text of one object begins in a script, for writing the script as a folder of
+// files: the folder names the kind ("Tables", "Indexes", "Users", "Drops/Tables"...), the name the
+// object as "owner.name" (a principal, schema or catalog by its name; "Database" for what
+// belongs to the database). Marks come in script order; the first is at offset 0, and each
+// object's text runs to the next mark. Consecutive entries of one object share a mark.
+struct ScriptPart {
+    std::size_t offset = 0;
+    std::string folder;
+    std::string name;
+};
+
 // Scripts everything the settings hand over. A script type of 0 gives an empty script.
-// Throws sqldmo::Error (NotFound) naming an object that the database does not have.
+// Throws sqldmo::Error (NotFound) naming an object that the database does not have. With
+// `parts`, the marks of the objects' texts are appended to it; the text is the same.
 std::string scriptTransfer(const model::Server& server, const model::Database& database,
                            const TransferSettings& settings, const ScriptOptions& options,
-                           ScriptProgress* progress);
+                           ScriptProgress* progress, std::vector<ScriptPart>* parts = nullptr);
 
 }  // namespace sqldmo::script

@@ -193,8 +193,8 @@ TEST_F(LiveFaults, EveryCommandThatMeetsAFaultFailsInItsWordsAndLeavesItsOutputA
     EXPECT_NE(contents(in("shop.snapshot")), oldSnapshot);
 }
 
-// SIGINT and SIGTERM stop a run that waits on the server: exit 130 or 143, the old output kept,
-// no temporary file anywhere.
+// SIGINT and SIGTERM stop a run that waits on the server: exit 130 or 143, the old output (a
+// file, or a folder of files) kept, no temporary file or folder anywhere.
 TEST_F(LiveFaults, SignalsStopARunAndLeaveNoFile)
 {
     writeCommandFile(QStringLiteral("secret"));
@@ -203,14 +203,22 @@ TEST_F(LiveFaults, SignalsStopARunAndLeaveNoFile)
     slow.slowDelay = std::chrono::seconds(100);
     server_->setFaults(slow);
     const QByteArray oldScript = "-- the script of an earlier run\r\n";
-    for (const int signal : {SIGINT, SIGTERM}) {
+    QDir().mkpath(in("split"));
+    struct Output {
+        QStringList arguments;
+        QString file;  // holds oldScript before and after
+    };
+    const Output outputs[] = {{{"-o", in("out.sql")}, in("out.sql")}, {{"--split", in("split")}, in("split/run-all.sql")}};
+    for (const int signal : {SIGINT, SIGTERM})
+    for (const Output& output : outputs) {
         SCOPED_TRACE(signal);
-        writeFile(in("out.sql"), oldScript);
+        SCOPED_TRACE(output.file.toStdString());
+        writeFile(output.file, oldScript);
         const QStringList before = entries(work_);
         const std::size_t batches = server_->observed().batches.size();
         QProcess p;
         p.setProgram(clitest::executableFolder() + QStringLiteral("/tavilc"));
-        p.setArguments({QStringLiteral("generate"), in("live.qvx"), QStringLiteral("-o"), in("out.sql")});
+        p.setArguments(QStringList{QStringLiteral("generate"), in("live.qvx")} + output.arguments);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), q(gConfig.path()));
         p.setProcessEnvironment(env);
@@ -229,7 +237,7 @@ TEST_F(LiveFaults, SignalsStopARunAndLeaveNoFile)
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 128 + signal);
-        EXPECT_EQ(contents(in("out.sql")), oldScript);
+        EXPECT_EQ(contents(output.file), oldScript);
         EXPECT_EQ(entries(work_), before);
         EXPECT_EQ(entries(temp_), QStringList());
     }

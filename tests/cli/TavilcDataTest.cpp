@@ -2,6 +2,7 @@
 // dates for scripts that repeat byte for byte, and row filters (which a snapshot refuses).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -196,6 +197,54 @@ TEST(TavilcDataUsage, WrongValuesAreUsageErrors)
         {"generate", "a.qvx", "--filter", "dbo.Orders="},
     };
     for (const QStringList& args : wrong) EXPECT_EQ(tavilc(args).exitCode, 2) << args.join(' ').toStdString();
+}
+
+TEST_F(TavilcData, SplitWritesAFolderWhoseFilesInRunAllOrderAreTheScript)
+{
+    const QString file = commandFile(modern, [](tavil::TCmdFile& f) {
+        f.TableOptions.ScriptSchema = true;
+        f.TableOptions.ScriptData = true;
+        f.FormatOptions.GenerateCreateCommand = true;
+        f.FormatOptions.GenerateDropCommand = true;
+    });
+    const Result whole = tavilc({"generate", file, "--no-dates"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+
+    cattest::TempDir parent;
+    const QString dir = QString::fromStdString(parent.file("out"));
+    for (int run = 0; run < 2; ++run) {  // the second run replaces the first one's folder
+        const Result split = tavilc({"generate", file, "--no-dates", "--split", dir});
+        ASSERT_EQ(split.exitCode, 0) << split.err.toStdString();
+        EXPECT_TRUE(split.out.isEmpty());
+        QFile runAll(dir + "/run-all.sql");
+        ASSERT_TRUE(runAll.open(QIODevice::ReadOnly));
+        QByteArray joined;
+        QStringList files;
+        for (const QByteArray& line : runAll.readAll().split('\n')) {
+            if (!line.startsWith(":r \"")) continue;
+            const QString name = QString::fromUtf8(line.mid(4, line.lastIndexOf('"') - 4));
+            files << name;
+            QFile part(dir + "/" + name);
+            EXPECT_TRUE(part.open(QIODevice::ReadOnly)) << name.toStdString();
+            joined += part.readAll();
+        }
+        EXPECT_TRUE(files.contains("Tables/dbo.Orders.sql")) << files.join(' ').toStdString();
+        EXPECT_TRUE(files.contains("Data/dbo.Orders.sql")) << files.join(' ').toStdString();
+        EXPECT_EQ(joined, whole.out.toUtf8());
+    }
+
+    // Usage, and a folder that is not a split script's.
+    EXPECT_EQ(tavilc({"generate", file, "--split", dir, "-o", dir + ".sql"}).exitCode, 2);
+    const QString home = QString::fromStdString(parent.file("home"));
+    QDir().mkpath(home);
+    QFile mine(home + "/mine.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("keep");
+    mine.close();
+    const Result refused = tavilc({"generate", file, "--split", home});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("no run-all.sql")) << refused.err.toStdString();
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"mine.txt"});
 }
 
 }  // namespace

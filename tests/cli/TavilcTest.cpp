@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -360,6 +361,44 @@ TEST(TavilcSample, NotScriptedFeaturesAreWarnedAboutAndCounted)
         << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith("tavilc: generate: 1 warning: the script leaves out a feature of the source.\n"))
         << r.err.toStdString();
+}
+
+// Both samples written as folders of files: run-all.sql names every file written, once, and the
+// files joined in its order are the one-file script.
+TEST(TavilcSample, SplitFoldersJoinToTheScript)
+{
+    for (const QString file : {QStringLiteral(TAVIL_BOOKSHOP_ALL), QStringLiteral(TAVIL_HARBOUR_ALL)}) {
+        SCOPED_TRACE(file.toStdString());
+        if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not built";
+        const Result whole = tavilc({"generate", file, "--no-dates"});
+        ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+        cattest::TempDir parent;
+        const QString dir = q(parent.file("split"));
+        const Result split = tavilc({"generate", file, "--no-dates", "--split", dir});
+        ASSERT_EQ(split.exitCode, 0) << split.err.toStdString();
+
+        QFile runAll(dir + "/run-all.sql");
+        ASSERT_TRUE(runAll.open(QIODevice::ReadOnly));
+        QStringList named;
+        QByteArray joined;
+        for (const QByteArray& line : runAll.readAll().split('\n')) {
+            if (!line.startsWith(":r \"")) continue;
+            named << QString::fromUtf8(line.mid(4, line.lastIndexOf('"') - 4));
+            QFile part(dir + "/" + named.last());
+            EXPECT_TRUE(part.open(QIODevice::ReadOnly)) << named.last().toStdString();
+            joined += part.readAll();
+        }
+        EXPECT_EQ(joined, whole.out.toUtf8());
+        QStringList written;
+        for (QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            written << QDir(dir).relativeFilePath(it.next());
+        written.removeAll("run-all.sql");
+        written.sort();
+        QStringList sortedNamed = named;
+        sortedNamed.sort();
+        EXPECT_EQ(written, sortedNamed);
+        EXPECT_EQ(sortedNamed.removeDuplicates(), 0);
+    }
 }
 
 // The modern sample's principals and awkward rows come out as statements SQL Server 2019 runs:

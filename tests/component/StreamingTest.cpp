@@ -106,4 +106,65 @@ TEST(KorvaStreaming, ASinkThatFailsStopsTheGeneration) {
     EXPECT_EQ(run.s->GenerateScriptTo(nullptr), status::Pointer);
 }
 
+// Records the parts: where each begins in the text, and its "folder/name".
+class Parts final : public IScriptPartSink {
+public:
+    HResult Write(const char* utf8, std::size_t size) override {
+        text.append(utf8, size);
+        return status::Ok;
+    }
+    HResult BeginPart(const char* folder, const char* name) override {
+        marks.push_back({text.size(), std::string(folder) + "/" + name});
+        return failBegin ? status::Fail : status::Ok;
+    }
+    std::string partText(const std::string& part) const {
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (marks[i].second == part)
+                return text.substr(marks[i].first, (i + 1 < marks.size() ? marks[i + 1].first : text.size()) - marks[i].first);
+        return "(no part " + part + ")";
+    }
+    std::string text;
+    std::vector<std::pair<std::size_t, std::string>> marks;
+    bool failBegin = false;
+};
+
+TEST(KorvaStreaming, PartsMarkEachObjectOfTheSameScript) {
+    // With the tables' schema, and headers without dates so that two runs give the same bytes.
+    auto withSchema = [](BulkRun& run) {
+        run.s.tableOptions()->put_ScriptSchema(True);
+        run.s.formatOptions()->put_GenerateCreateCommand(True);
+        run.s.formatOptions()->put_IncludeHeaders(True);
+        run.s.advancedOptions()->put_OmitScriptDates(True);
+    };
+    BulkRun streamed;
+    withSchema(streamed);
+    Pieces pieces;
+    ASSERT_EQ(streamed.s->GenerateScriptTo(&pieces), status::Ok) << korvatest::narrow(lastError().Description);
+
+    BulkRun split;
+    withSchema(split);
+    Parts parts;
+    ASSERT_EQ(split.s->GenerateScriptParts(&parts), status::Ok) << korvatest::narrow(lastError().Description);
+    EXPECT_EQ(parts.text, pieces.text);
+    ASSERT_FALSE(parts.marks.empty());
+    EXPECT_EQ(parts.marks.front().first, 0u);
+    std::vector<std::string> names;
+    for (const auto& m : parts.marks) names.push_back(m.second);
+    for (const char* expected : {"Tables/dbo.Wide", "Data/dbo.Wide", "Data/dbo.Small"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " in " << testing::PrintToString(names);
+    // Each table's rows are in its own part, whole.
+    const std::string wide = parts.partText("Data/dbo.Wide");
+    EXPECT_NE(wide.find("INSERT INTO [dbo].[Wide]"), std::string::npos) << wide.substr(0, 200);
+    EXPECT_NE(wide.find("'" + std::string(100, 'a' + 29999 % 26) + "'"), std::string::npos) << "the last row";
+    EXPECT_EQ(wide.find("[dbo].[Small]"), std::string::npos);
+    EXPECT_NE(parts.partText("Data/dbo.Small").find("INSERT INTO [dbo].[Small]"), std::string::npos);
+
+    BulkRun refused;
+    Parts failing;
+    failing.failBegin = true;
+    EXPECT_EQ(refused.s->GenerateScriptParts(&failing), statusOfNumber(errors::SinkFailed));
+    EXPECT_EQ(failing.marks.size(), 1u) << "nothing more is told after the sink refused a part";
+    EXPECT_EQ(refused.s->GenerateScriptParts(nullptr), status::Pointer);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "app/runs/TGeneration.h"
+#include "app/runs/TSplitOutput.h"
 #include "app/shell/core/TVELKOptions.h"
 #include "app/support/EQMException.h"
 #include "app/support/QMTools.h"
@@ -181,6 +182,12 @@ TEST_F(Generation, FailuresEndTheRunWithTheirMessageAndKeepTheLastResult)
     const QString path = run(*file({{TCmdFile::KindViews, "dbo.Totals"}}));
     const QByteArray before = readAll(path);
     ASSERT_FALSE(before.isEmpty());
+    // The same runs into a folder of files: the last good folder stays as it was.
+    cattest::TempDir parent;
+    const QString folder = q(parent.file("split"));
+    tavil::GenerateToFolder(*file({{TCmdFile::KindViews, "dbo.Totals"}}), folder);
+    const QByteArray folderBefore = readAll(folder + "/run-all.sql") + readAll(folder + "/Views/dbo.Totals.sql");
+    ASSERT_TRUE(folderBefore.contains("CREATE VIEW [dbo].[Totals]")) << folderBefore.constData();
 
     struct Case {
         const char* what;
@@ -223,6 +230,11 @@ TEST_F(Generation, FailuresEndTheRunWithTheirMessageAndKeepTheLastResult)
             EXPECT_TRUE(e.Message.startsWith(k.message)) << k.what << ": " << e.Message.toStdString();
         }
         EXPECT_EQ(readAll(path), before) << k.what;
+        EXPECT_THROW(tavil::GenerateToFolder(*c, folder), EQMException) << k.what;
+        EXPECT_EQ(readAll(folder + "/run-all.sql") + readAll(folder + "/Views/dbo.Totals.sql"), folderBefore) << k.what;
+        EXPECT_EQ(QDir(q(parent.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"split"})
+            << k.what;
     }
 }
 

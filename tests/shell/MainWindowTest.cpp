@@ -56,7 +56,7 @@ const QStringList kFileEditViewScriptWindow = {
     "actViewViews", "actViewStoredProcs", "actViewDefaults", "actViewRules", "actViewTypes", "actViewFunctions",
     "actViewFormatting", "actViewAdvanced", "actViewTree", "actViewStandardToolbar", "actViewScriptToolbar",
     "actViewToolsToolbar", "actViewStatusBar", "actScriptAdd", "actScriptAddAll", "actScriptRemove",
-    "actScriptRemoveAll", "actScriptGenerate", "actScriptVerify", "actScriptOpen", "actScriptSave",
+    "actScriptRemoveAll", "actScriptGenerate", "actScriptGenerateFolder", "actScriptVerify", "actScriptOpen", "actScriptSave",
     "actScriptSaveAs", "actWindowCascade", "actWindowTileHor", "actWindowTileVer", "actWindowArrange",
     "actWindowMinimizeAll", "actWindowCloseAll", "actWindowNext", "actWindowPrevious", "actWindowWindows",
 };
@@ -148,7 +148,8 @@ private slots:
                                      "actFileSaveAs", "actFileSaveCopyAs", "actViewConnection", "actViewTables",
                                      "actViewViews", "actViewStoredProcs", "actViewDefaults", "actViewRules",
                                      "actViewTypes", "actViewFunctions", "actViewFormatting", "actViewAdvanced",
-                                     "actViewTree", "actScriptGenerate", "actScriptVerify", "actWindowCascade",
+                                     "actViewTree", "actScriptGenerate", "actScriptGenerateFolder", "actScriptVerify",
+                                     "actWindowCascade",
                                      "actWindowTileHor", "actWindowTileVer", "actWindowArrange", "actWindowMinimizeAll",
                                      "actWindowCloseAll", "actWindowWindows", "actWindowNext", "actWindowPrevious"};
         QTest::newRow("command file, Connection page, two children")
@@ -179,7 +180,8 @@ private slots:
         formatting.ToolsToolbarVisible = true;
         formatting.StatusBarVisible = false;
         QStringList noServerCmd = oneChild;
-        for (const char* n : {"actFileNew", "actFileNewSimple", "actFileOpen", "actScriptGenerate"}) noServerCmd.removeAll(n);
+        for (const char* n : {"actFileNew", "actFileNewSimple", "actFileOpen", "actScriptGenerate", "actScriptGenerateFolder"})
+            noServerCmd.removeAll(n);
         QTest::newRow("Formatting page, no servers")
             << formatting << (noServerCmd + kAlwaysOnWithoutChildren)
             << QStringList{"actViewFormatting", "actViewStandardToolbar", "actViewScriptToolbar", "actViewToolsToolbar"};
@@ -277,7 +279,8 @@ private slots:
         m.RecentFiles().Add(QStringLiteral("/x/a.qvx"));
         m.AddChild(new test::FakeCommandFile(QStringLiteral("/x/a.qvx")));
         m.UpdateActions();
-        for (const char* n : {"actFileNew", "actFileNewSimple", "actFileOpen", "actScriptGenerate", "actFileRecentFiles"})
+        for (const char* n : {"actFileNew", "actFileNewSimple", "actFileOpen", "actScriptGenerate", "actScriptGenerateFolder",
+                              "actFileRecentFiles"})
             QVERIFY2(!act(n)->isEnabled(), n);
         QVERIFY(act("actScriptVerify")->isEnabled());
         try {

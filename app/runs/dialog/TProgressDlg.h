@@ -80,6 +80,10 @@ public:
     // succeeded, once the user has closed the dialog. The command file is read, never changed.
     static bool RunGeneration(const TCmdFile& cmdFile, QString& resultFileName, QWidget* parent = nullptr);
     static void RunVerification(const TCmdFile& cmdFile, QWidget* parent = nullptr);
+    // The generation written as a folder of files into `folder` (GenerateToFolder); true with the
+    // folder's path when it succeeded.
+    static bool RunGenerationToFolder(const TCmdFile& cmdFile, const QString& folder, QString& written,
+                                      QWidget* parent = nullptr);
 
     // The code that does the runs: Generate and Verify of the runs library unless replaced (an
     // empty function brings those back).

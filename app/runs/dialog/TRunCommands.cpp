@@ -1,6 +1,7 @@
 // The runs of a command file in the run dialog.
 #include "app/model/TCmdFile.h"
 #include "app/runs/TGeneration.h"
+#include "app/runs/TSplitOutput.h"
 #include "app/runs/TVerification.h"
 #include "app/runs/dialog/TProgressDlg.h"
 
@@ -50,6 +51,21 @@ bool TProgressDlg::RunGeneration(const TCmdFile& cmdFile, QString& resultFileNam
             return generator()(*file, percent, message);
         },
         resultFileName, parent);
+}
+
+bool TProgressDlg::RunGenerationToFolder(const TCmdFile& cmdFile, const QString& folder, QString& written,
+                                         QWidget* parent)
+{
+    std::array<int, 7> counts{};
+    for (int k = 0; k < TCmdFile::KindCount; ++k) counts[k] = cmdFile.Objects(k).Count();
+    const TCmdFile* file = &cmdFile;
+    return RunGenerationJob(
+        cmdFile.Connection.ServerName, cmdFile.Connection.DatabaseName, counts,
+        [file, folder](const TPercentSink& percent, const TMessageSink& message) {
+            GenerateToFolder(*file, folder, percent, message, CurrentRunCancel());
+            return folder;
+        },
+        written, parent);
 }
 
 void TProgressDlg::RunVerification(const TCmdFile& cmdFile, QWidget* parent)
