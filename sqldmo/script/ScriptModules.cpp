@@ -349,6 +349,7 @@ void ScriptBuilder::emitType(const PlannedObject& p) {
     for (ObjectRef r : p.uses) needObject(id, r.object);
     for (const auto* o : bound) needObject(id, o);
     emitProperties(p, Group::Type, 2, id, true, tt, {{{}, {}, &u.properties}});
+    emitPermissions(p, Group::Type, id, true);
 }
 
 }  // namespace sqldmo::script

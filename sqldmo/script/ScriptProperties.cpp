@@ -135,9 +135,21 @@ std::string_view level1Type(ObjectKind kind) {
         case ObjectKind::Default: return "default";
         case ObjectKind::Rule: return "rule";
         case ObjectKind::Type: return {};
-        default: return {};  // the kinds outside the seven carry no properties in a script
+        default: return {};  // the kinds outside the seven: schemaLevel1Type
     }
     return {};
+}
+
+// The kinds of 2005 and later hang below their schema (level 0 SCHEMA), as the older kinds
+// could not (they keep the level-0 USER form, which every version reads).
+std::string_view schemaLevel1Type(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Sequence: return "SEQUENCE";
+        case ObjectKind::Synonym: return "SYNONYM";
+        case ObjectKind::TableType: return "TYPE";
+        case ObjectKind::XmlSchemaCollection: return "XML SCHEMA COLLECTION";
+        default: return {};
+    }
 }
 
 // Appends one sp_addextendedproperty per property, with `levels` after its value. A value that
@@ -194,6 +206,8 @@ void ScriptBuilder::emitProperties(const PlannedObject& p, Group group, std::uin
     std::string levels;
     if (p.ref.kind == ObjectKind::Type) {
         levels = ", N'type', " + quote::unicode(o.name);
+    } else if (const auto kind = schemaLevel1Type(p.ref.kind); !kind.empty()) {
+        levels = ", N'SCHEMA', " + quote::unicode(o.owner) + ", " + quote::unicode(kind) + ", " + quote::unicode(o.name);
     } else {
         levels = ", N'user', " + quote::unicode(o.owner) + ", " + quote::unicode(level1Type(p.ref.kind)) + ", " +
                  quote::unicode(o.name);

@@ -261,6 +261,41 @@ Rows partitioning(const Database& db) {
     return rows;
 }
 
+// sys.database_permissions of class 6 (TYPE: alias and table types; major_id the
+// user_type_id, which the model negates) and 10 (XML_SCHEMA_COLLECTION, named by schema and
+// name), 2005 and later; state G, W (with grant option) or D.
+Rows kindPermissions(const Database& db) {
+    Rows rows;
+    auto add = [&](const char* cls, std::int32_t id, const model::SchemaObject& o) {
+        for (const auto& p : o.permissions) {
+            const char* state = p.action == model::Permission::Action::Deny ? "D" : p.withGrantOption ? "W" : "G";
+            rows.push_back({Value::ofText(SqlType::Char, cls), vint(id), vstr(o.owner), vstr(o.name), vstr(p.grantee),
+                            vstr(p.privilege), Value::ofText(SqlType::Char, state)});
+        }
+    };
+    for (const auto& t : db.types) add("T", t.id < 0 ? t.id : -t.id, t);
+    for (const auto& t : db.tableTypes) add("T", t.id, t);
+    for (const auto& x : db.xmlSchemaCollections) add("X", 0, x);
+    return rows;
+}
+
+// sys.extended_properties of class 10 (XML_SCHEMA_COLLECTION), 2005 and later, with the
+// collection's schema and name and the value in the plain forms the reader asks for.
+Rows kindProperties(const Database& db) {
+    Rows rows;
+    for (const auto& x : db.xmlSchemaCollections)
+        for (const auto& p : x.properties) {
+            Value v = p.value;
+            v.variant = true;
+            std::vector<Value> row = {vstr(x.owner), vstr(x.name), vstr(p.name)};
+            std::vector<Value> parts = variantParts(v);
+            parts.pop_back();  // no collation asked for
+            for (auto& part : parts) row.push_back(std::move(part));
+            rows.push_back(std::move(row));
+        }
+    return rows;
+}
+
 // What no script reproduces (sys.assemblies, CLR modules, memory-optimized, temporal, Always
 // Encrypted and ledger tables), one row per feature, in (id, what) order.
 Rows notScripted(const Database& db) {
@@ -297,6 +332,8 @@ bool kindRows(const std::string& tag, const Database& db, int major, std::vector
     else if (tag == "partitionschemes") rows = partitionSchemes(db);
     else if (tag == "partitioning") rows = partitioning(db);
     else if (tag == "notscripted") rows = notScripted(db);
+    else if (tag == "kindpermissions") rows = kindPermissions(db);
+    else if (tag == "kindproperties") rows = kindProperties(db);
     else return false;
     return true;
 }
