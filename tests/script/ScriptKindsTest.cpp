@@ -442,6 +442,16 @@ TEST(ScriptKinds, PermissionsAndPropertiesOfTheKinds) {
         EXPECT_LT(roles, text) << c.text;
     }
 
+    // With Drops on the kinds stay where they are, and so do their properties: replaced, so that
+    // the script runs again.
+    const std::string again = scriptOf(kCreate | f::Drops | f::ObjectPermissions, script::flags2::ExtendedProperty);
+    once(again,
+         "if exists (select * from ::fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'ops', N'SEQUENCE', "
+         "N'BerthNumbers', NULL, NULL))\n"
+         "\texec sp_dropextendedproperty N'MS_Description', N'SCHEMA', N'ops', N'SEQUENCE', N'BerthNumbers'\n"
+         "exec sp_addextendedproperty N'MS_Description', N'Berth numbers', N'SCHEMA', N'ops', N'SEQUENCE', N'BerthNumbers'\n");
+    once(again, "\texec sp_dropextendedproperty N'MS_Description', N'SCHEMA', N'ops', N'XML SCHEMA COLLECTION', N'ManifestSchema'\n");
+
     // Without the switches none of it; for SQL Server 7.0 (no kinds, no permissions on types)
     // the alias type's are said to be left out.
     const std::string plain = scriptOf(kCreate, 0);
