@@ -278,7 +278,11 @@ void ScriptBuilder::emitDefaultOrRule(const PlannedObject& p) {
 }
 
 void ScriptBuilder::emitType(const PlannedObject& p) {
-    if (!sw_.primaryObject) return;
+    if (!sw_.primaryObject) {
+        // A script of permissions alone grants them where the type already is.
+        emitPermissions(p, Group::Type, 0, false);
+        return;
+    }
     const auto& u = static_cast<const model::UserDefinedDatatype&>(*p.ref.object);
     const std::string tt = title(p);
     Entry e;

@@ -452,6 +452,14 @@ TEST(ScriptKinds, PermissionsAndPropertiesOfTheKinds) {
          "exec sp_addextendedproperty N'MS_Description', N'Berth numbers', N'SCHEMA', N'ops', N'SEQUENCE', N'BerthNumbers'\n");
     once(again, "\texec sp_dropextendedproperty N'MS_Description', N'SCHEMA', N'ops', N'XML SCHEMA COLLECTION', N'ManifestSchema'\n");
 
+    // Permissions alone: granted where the objects already are.
+    const std::string grants = scriptOf(f::ObjectPermissions | f::OwnerQualify, 0);
+    for (const char* text : {"GRANT REFERENCES ON TYPE::[ops].[Tonnes] TO [Clerks]\n", "GRANT SELECT ON [dbo].[Quays] TO [Pilots]\n",
+                             "GRANT EXECUTE, VIEW DEFINITION ON TYPE::[ops].[CallList] TO [Pilots]\n"})
+        once(grants, text);
+    for (const char* create : {"CREATE TYPE", "CREATE SEQUENCE", "CREATE SYNONYM", "CREATE XML"})
+        EXPECT_EQ(grants.find(create), std::string::npos) << grants;
+
     // Without the switches none of it; for SQL Server 7.0 (no kinds, no permissions on types)
     // the alias type's are said to be left out.
     const std::string plain = scriptOf(kCreate, 0);
