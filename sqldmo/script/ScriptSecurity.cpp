@@ -39,7 +39,9 @@ void ScriptBuilder::emitPrincipals() {
     };
     for (const auto& p : planned_) {
         if (!modern_) want(p.ref.object->owner);
-        if (sw_.permissions)
+        // A script for SQL Server 7.0 grants nothing on types nor on the later kinds.
+        const bool granted = !sw_.only70 || !(isNeededKind(p.ref.kind) || p.ref.kind == ObjectKind::Type);
+        if (sw_.permissions && granted)
             for (const auto& perm : p.ref.object->permissions) want(perm.grantee);
     }
     if (modern_) {

@@ -468,4 +468,5 @@ TEST(ScriptKinds, PermissionsAndPropertiesOfTheKinds) {
     const std::string s70 = scriptOf(kCreate | f::ObjectPermissions, script::flags2::ExtendedProperty | script::flags2::Only70);
     EXPECT_EQ(s70.find("TYPE::"), std::string::npos) << s70;
     once(s70, "-- Left out for SQL Server 7.0, which has no permissions on types: those of User Defined Datatype [ops].[Tonnes].\n");
+    EXPECT_EQ(s70.find("Clerks"), std::string::npos) << s70;  // granted nothing there, so not created
 }
