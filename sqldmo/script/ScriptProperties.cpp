@@ -135,13 +135,13 @@ std::string_view level1Type(ObjectKind kind) {
         case ObjectKind::Default: return "default";
         case ObjectKind::Rule: return "rule";
         case ObjectKind::Type: return {};
-        default: return {};  // the kinds outside the seven: schemaLevel1Type
+        default: return {};  // the kinds outside the seven hang below their schema (schemaLevel1Type)
     }
     return {};
 }
 
-// The kinds of 2005 and later hang below their schema (level 0 SCHEMA), as the older kinds
-// could not (they keep the level-0 USER form, which every version reads).
+// The kinds of 2005 and later hang below their schema (level 0 SCHEMA); the seven keep the
+// level-0 USER form, which every version reads.
 std::string_view schemaLevel1Type(ObjectKind kind) {
     switch (kind) {
         case ObjectKind::Sequence: return "SEQUENCE";
