@@ -69,6 +69,12 @@ const char* const kClr =
     " WHEN 'FT' THEN N'CLR table-valued function ' WHEN 'TA' THEN N'CLR trigger ' ELSE N'CLR aggregate ' END"
     " + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name))"
     " FROM sys.objects o WHERE o.type IN ('PC', 'FS', 'FT', 'TA', 'AF') AND o.is_ms_shipped = 0";
+const char* const kTableTypeColumnProperties =
+    // sys.extended_properties class 8, the columns of user-defined table types (TYPE_COLUMN,
+    // which came with table types in 2008). The page does not say how major_id and minor_id
+    // name the column, so they are told of for the whole database.
+    " UNION ALL SELECT 0, CONVERT(nvarchar(400), N'extended properties of the columns of table types ('"
+    " + CONVERT(nvarchar(11), COUNT(*)) + N')') FROM sys.extended_properties p WHERE p.class = 8 HAVING COUNT(*) > 0";
 const char* const kMemoryOptimized =
     // sys.tables.is_memory_optimized and durability_desc, sys.table_types.is_memory_optimized: 2014.
     " UNION ALL SELECT t.object_id, CONVERT(nvarchar(400), N'memory-optimized table (DURABILITY = '"
@@ -386,9 +392,11 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
     {
         const std::string clr = kClr;
         CatalogQuery s{"notscripted", {{"id", T::Int}, {"what", T::NVarChar, 400}}, clr + kOrder, {}, {}};
-        const std::string since2014 = clr + kMemoryOptimized + kSelectiveXml;
+        const std::string since2008 = clr + kTableTypeColumnProperties;
+        const std::string since2014 = since2008 + kMemoryOptimized + kSelectiveXml;
         const std::string since2016 = since2014 + kTemporalAndEncrypted + kCompressionDelay;
-        queryVersionsOf(s.tag).later = {{12, since2014 + kOrder},
+        queryVersionsOf(s.tag).later = {{10, since2008 + kOrder},
+                   {12, since2014 + kOrder},
                    {13, since2016 + kOrder},
                    {16, since2016 + kLedger + kOrderedColumnstore + kOrder}};
         queryVersionsOf(s.tag).firstMajor = 9;

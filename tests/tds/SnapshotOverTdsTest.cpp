@@ -2,6 +2,7 @@
 // from the live backend holds what the first one held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -284,6 +285,7 @@ TEST(SnapshotOverTds, PermissionsAndPropertiesOfTheKindsReadBack) {
         source.synonyms[0].permissions = {{A::Grant, "SELECT", "Pilots", "", false}};
         source.synonyms[0].properties = {note("The berths by their old name.")};
         source.tableTypes[0].properties = {note("Calls to close.")};
+        source.tableTypes[0].columns[0].properties = {note("The call.")};  // not read: said for the database
         source.xmlSchemaCollections[0].permissions.push_back({A::Deny, "ALTER", "Pilots", "", false});
         source.xmlSchemaCollections[0].properties = {note("Cargo manifests."), {"Version", version}};
         model::UserDefinedDatatype tonnes;
@@ -312,6 +314,9 @@ TEST(SnapshotOverTds, PermissionsAndPropertiesOfTheKindsReadBack) {
         EXPECT_EQ(got->xmlSchemaCollections[0].properties, source.xmlSchemaCollections[0].properties);
         ASSERT_EQ(got->types.size(), 1u);
         EXPECT_EQ(got->types[0].permissions, tonnes.permissions);
+        const auto& notes = got->notScripted;
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), "extended properties of the columns of table types (1)"),
+                  c.tableTypes ? 1 : 0);
 
         model::Server read = server;
         read.databases = {std::make_shared<model::Database>(*got)};
@@ -331,6 +336,8 @@ TEST(SnapshotOverTds, PermissionsAndPropertiesOfTheKindsReadBack) {
         EXPECT_NE(s.find("N'Cargo manifests.', N'SCHEMA', N'ops', N'XML SCHEMA COLLECTION', N'ManifestSchema'\n"),
                   std::string::npos) << s;
         EXPECT_EQ(s.find("GRANT UPDATE ON [ops].[BerthNumbers] TO [Pilots]\n") != std::string::npos, c.sequences) << s;
+        EXPECT_EQ(s.find("-- Not scripted: extended properties of the columns of table types (1).\n") != std::string::npos,
+                  c.tableTypes) << s;
     }
 }
 

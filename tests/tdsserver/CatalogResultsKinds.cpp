@@ -298,12 +298,18 @@ Rows kindProperties(const Database& db) {
 
 // What no script reproduces (sys.assemblies, CLR modules, memory-optimized, temporal, Always
 // Encrypted and ledger tables), one row per feature, in (id, what) order.
-Rows notScripted(const Database& db) {
+Rows notScripted(const Database& db, int major) {
     Rows rows;
     auto add = [&](std::int32_t id, const std::vector<std::string>& list) {
         for (const auto& w : list) rows.push_back({vint(id), vstr(w)});
     };
     add(0, db.notScripted);
+    // sys.extended_properties class 8 (TYPE_COLUMN), counted for the database from 2008 on.
+    std::size_t typeColumnProperties = 0;
+    for (const auto& t : db.tableTypes)
+        for (const auto& c : t.columns) typeColumnProperties += c.properties.size();
+    if (major >= 10 && typeColumnProperties > 0)
+        add(0, {"extended properties of the columns of table types (" + std::to_string(typeColumnProperties) + ")"});
     for (const auto& t : db.tables) add(t.id, t.notScripted);
     for (const auto& v : db.views) add(v.id, v.notScripted);
     for (const auto& p : db.procedures) add(p.id, p.notScripted);
@@ -331,7 +337,7 @@ bool kindRows(const std::string& tag, const Database& db, int major, std::vector
     else if (tag == "partitionvalues") rows = partitionValues(db);
     else if (tag == "partitionschemes") rows = partitionSchemes(db);
     else if (tag == "partitioning") rows = partitioning(db);
-    else if (tag == "notscripted") rows = notScripted(db);
+    else if (tag == "notscripted") rows = notScripted(db, major);
     else if (tag == "kindpermissions") rows = kindPermissions(db);
     else if (tag == "kindproperties") rows = kindProperties(db);
     else return false;
