@@ -80,12 +80,16 @@ Index clusteredColumnstore(const char* name) {
     return x;
 }
 
-// Kinds outside the seven, added before the objects that use them name them.
+// Kinds outside the seven, added before the objects that use them name them; the pilots may
+// draw berth numbers, pass call lists and read manifests.
 void describeSupportingKinds(Database& db) {
+    using A = Permission::Action;
     Sequence berths;
     berths.id = 1301000001, berths.owner = "ops", berths.name = "BerthNumbers", berths.dataType = "int";
     berths.startValue = "100", berths.increment = "1", berths.minimumValue = "100", berths.maximumValue = "999";
     berths.cacheSize = 10;
+    berths.permissions = {{A::Grant, "UPDATE", "Pilots", "", false}};
+    berths.properties = {description("Numbers for new berths, from 100 to 999.")};
     db.sequences.push_back(berths);
     Sequence invoices;
     invoices.id = 1301000002, invoices.owner = "billing", invoices.name = "InvoiceNumbers";
@@ -108,6 +112,7 @@ void describeSupportingKinds(Database& db) {
         "<xsd:attribute name=\"code\" type=\"xsd:string\" use=\"required\"/>"
         "<xsd:attribute name=\"tonnes\" type=\"xsd:decimal\"/>"
         "</xsd:complexType></xsd:element></xsd:sequence></xsd:complexType></xsd:element></xsd:schema>";
+    manifest.permissions = {{A::Grant, "REFERENCES", "Pilots", "", false}};
     db.xmlSchemaCollections.push_back(manifest);
 
     PartitionFunction years;
@@ -133,6 +138,7 @@ void describeSupportingKinds(Database& db) {
     calls.primaryKey->clustered = true;
     calls.primaryKey->columns = {asc("CallId"), asc("Arrived")};
     calls.checks.push_back({{}, "([CallId]>(0))", "", false, false, {}});
+    calls.permissions = {{A::Grant, "EXECUTE", "Pilots", "", false}};
     db.tableTypes.push_back(calls);
 }
 

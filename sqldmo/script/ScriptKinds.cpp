@@ -245,8 +245,12 @@ std::string ScriptBuilder::tableTypeStatement(const model::TableType& t) const {
 }
 
 void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
-    if (!sw_.primaryObject) return;
     const auto& o = *p.ref.object;
+    if (!sw_.primaryObject) {
+        // A script of permissions alone grants them where the object already is.
+        if (!sw_.only70) emitPermissions(p, groupOf(p.ref.kind), 0, false);
+        return;
+    }
     const std::string on = name(o);
     const std::string tt = title(p);
     Entry e;
@@ -367,6 +371,8 @@ void ScriptBuilder::emitNeededKind(const PlannedObject& p) {
     createEntry_[&o] = id;
     if (!o.owner.empty()) needOwner(id, o.owner);
     for (ObjectRef u : p.uses) needObject(id, u.object);
+    emitPermissions(p, groupOf(p.ref.kind), id, true);
+    emitProperties(p, groupOf(p.ref.kind), 2, id, true, tt, {{{}, {}, &o.properties}});
 }
 
 void ScriptBuilder::notScripted(Entry& entry, std::string_view object, std::string_view what) {

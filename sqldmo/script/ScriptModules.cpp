@@ -281,7 +281,11 @@ void ScriptBuilder::emitDefaultOrRule(const PlannedObject& p) {
 }
 
 void ScriptBuilder::emitType(const PlannedObject& p) {
-    if (!sw_.primaryObject) return;
+    if (!sw_.primaryObject) {
+        // A script of permissions alone grants them where the type already is.
+        emitPermissions(p, Group::Type, 0, false);
+        return;
+    }
     const auto& u = static_cast<const model::UserDefinedDatatype&>(*p.ref.object);
     const std::string tt = title(p);
     Entry e;
@@ -352,6 +356,7 @@ void ScriptBuilder::emitType(const PlannedObject& p) {
     for (ObjectRef r : p.uses) needObject(id, r.object);
     for (const auto* o : bound) needObject(id, o);
     emitProperties(p, Group::Type, 2, id, true, tt, {{{}, {}, &u.properties}});
+    emitPermissions(p, Group::Type, id, true);
 }
 
 }  // namespace sqldmo::script

@@ -135,15 +135,27 @@ std::string_view level1Type(ObjectKind kind) {
         case ObjectKind::Default: return "default";
         case ObjectKind::Rule: return "rule";
         case ObjectKind::Type: return {};
-        default: return {};  // the kinds outside the seven carry no properties in a script
+        default: return {};  // the kinds outside the seven hang below their schema (schemaLevel1Type)
     }
     return {};
 }
 
+// The kinds of 2005 and later hang below their schema (level 0 SCHEMA); the seven keep the
+// level-0 USER form, which every version reads.
+std::string_view schemaLevel1Type(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Sequence: return "SEQUENCE";
+        case ObjectKind::Synonym: return "SYNONYM";
+        case ObjectKind::TableType: return "TYPE";
+        case ObjectKind::XmlSchemaCollection: return "XML SCHEMA COLLECTION";
+        default: return {};
+    }
+}
+
 // Appends one sp_addextendedproperty per property, with `levels` after its value. A value that
 // needs CAST or CONVERT goes through @value, declared once at the start of `s`. `replace`
-// drops a property of that name first where there is one (database properties only: `levels`
-// is empty).
+// drops a property of that name first where there is one (the database's, and those of the
+// kinds a script keeps where they are: `levels` names no third level then).
 void appendAdds(std::string& s, bool& declared, const std::vector<model::ExtendedProperty>& properties,
                 const std::string& levels, bool replace, std::string_view nl) {
     for (const auto& prop : properties) {
@@ -151,9 +163,11 @@ void appendAdds(std::string& s, bool& declared, const std::vector<model::Extende
         std::string value = variantLiteral(prop.value, viaVariable);
         const std::string name = quote::unicode(prop.name);
         if (replace) {
-            s += "if exists (select * from ::fn_listextendedproperty(" + name + ", NULL, NULL, NULL, NULL, NULL, NULL))";
+            // `levels` names at most two levels: the third pair of the listing stays NULL.
+            const std::string listed = levels.empty() ? ", NULL, NULL, NULL, NULL, NULL, NULL" : levels + ", NULL, NULL";
+            s += "if exists (select * from ::fn_listextendedproperty(" + name + listed + "))";
             s += nl;
-            s += "\texec sp_dropextendedproperty " + name;
+            s += "\texec sp_dropextendedproperty " + name + levels;
             s += nl;
         }
         if (viaVariable) {
@@ -194,17 +208,23 @@ void ScriptBuilder::emitProperties(const PlannedObject& p, Group group, std::uin
     std::string levels;
     if (p.ref.kind == ObjectKind::Type) {
         levels = ", N'type', " + quote::unicode(o.name);
+    } else if (const auto kind = schemaLevel1Type(p.ref.kind); !kind.empty()) {
+        levels = ", N'SCHEMA', " + quote::unicode(o.owner) + ", " + quote::unicode(kind) + ", " + quote::unicode(o.name);
     } else {
         levels = ", N'user', " + quote::unicode(o.owner) + ", " + quote::unicode(level1Type(p.ref.kind)) + ", " +
                  quote::unicode(o.name);
     }
+    // With Drops on, a sequence, synonym, table type or XML schema collection is made only where
+    // missing (ScriptKinds.cpp): where it stays, its properties are replaced, so that the script
+    // runs again.
+    const bool kept = sw_.drops && !schemaLevel1Type(p.ref.kind).empty();
     std::string s;
     bool declared = false;
     for (const auto& t : targets) {
         if (!t.properties) continue;
         std::string all = levels;
         if (!t.level2Type.empty()) all += ", " + quote::unicode(t.level2Type) + ", " + quote::unicode(t.level2Name);
-        appendAdds(s, declared, *t.properties, all, false, nl_);
+        appendAdds(s, declared, *t.properties, all, kept && t.level2Type.empty(), nl_);
     }
     e.batches.push_back(std::move(s));
     addCreate(std::move(e));

@@ -39,7 +39,9 @@ void ScriptBuilder::emitPrincipals() {
     };
     for (const auto& p : planned_) {
         if (!modern_) want(p.ref.object->owner);
-        if (sw_.permissions)
+        // A script for SQL Server 7.0 grants nothing on types nor on the later kinds.
+        const bool granted = !sw_.only70 || !(isNeededKind(p.ref.kind) || p.ref.kind == ObjectKind::Type);
+        if (sw_.permissions && granted)
             for (const auto& perm : p.ref.object->permissions) want(perm.grantee);
     }
     if (modern_) {
@@ -324,6 +326,22 @@ void ScriptBuilder::emitPermissions(const PlannedObject& p, Group group, EntryId
     const auto& perms = p.ref.object->permissions;
     if (!sw_.permissions || perms.empty()) return;
     const std::string on = name(*p.ref.object);
+    // A type or an XML schema collection is named with its class (2005 and later); every other
+    // kind is an object, which needs none.
+    std::string securable = on;
+    if (p.ref.kind == ObjectKind::Type || p.ref.kind == ObjectKind::TableType) securable = "TYPE::" + on;
+    else if (p.ref.kind == ObjectKind::XmlSchemaCollection) securable = "XML SCHEMA COLLECTION::" + on;
+    if (sw_.only70 && securable != on) {
+        Entry e;
+        e.group = group;
+        e.rank = p.rank;
+        e.sub = 1;
+        e.label = "permissions on " + title(p);
+        e.comment = "-- Left out for SQL Server 7.0, which has no permissions on types: those of " + title(p) + "." + nl_;
+        if (hasAnchor) e.deps.push_back(anchor);
+        addCreate(std::move(e));
+        return;
+    }
 
     // Object permissions: one statement per action, grantee and grant option, listing its
     // privileges; column permissions: one per privilege as well, listing its columns.
@@ -386,7 +404,7 @@ void ScriptBuilder::emitPermissions(const PlannedObject& p, Group group, EntryId
                 if (i || !st.privileges.empty()) s += ", ";
                 s += st.others[i];
             }
-            s += " ON " + on;
+            s += " ON " + securable;
         } else {
             s += st.privilege + " ON " + on + " (";
             for (std::size_t i = 0; i < st.columns.size(); ++i) {

@@ -102,7 +102,10 @@ inline constexpr std::int64_t kTableTypeKind = 0x40000000;
 // reproduces. `partitioning.target`: T the table, K a key (ordinal as in key_constraints), I an
 // index. `not_scripted.oid` 0 is the database. `sequence_positions` (the last value a sequence
 // handed out, keyed by its position in `sequences`; no row: never used) came later within
-// version 2: a file without it reads as its sequences never used.
+// version 2: a file without it reads as its sequences never used. So did `kind_permissions` and
+// `kind_properties`, those of sequences (kind Q), synonyms (S) and XML schema collections (X),
+// keyed by their position in their table (types and table types are objects, whose own tables
+// hold theirs): a file without them reads as those having none.
 inline constexpr const char* kKindsSchema = R"sql(
 CREATE TABLE sequences(db INTEGER, position INTEGER, id INTEGER, owner TEXT, name TEXT, data_type TEXT,
   precision INTEGER, scale INTEGER, start_value TEXT, increment TEXT, minimum_value TEXT, maximum_value TEXT,
@@ -127,6 +130,10 @@ CREATE TABLE not_scripted(db INTEGER, oid INTEGER, position INTEGER, what TEXT,
   PRIMARY KEY(db, oid, position)) WITHOUT ROWID;
 CREATE TABLE sequence_positions(db INTEGER, position INTEGER, last_value TEXT,
   PRIMARY KEY(db, position)) WITHOUT ROWID;
+CREATE TABLE kind_permissions(db INTEGER, kind TEXT, position INTEGER, ordinal INTEGER, action TEXT,
+  privilege TEXT, grantee TEXT, with_grant INTEGER, PRIMARY KEY(db, kind, position, ordinal)) WITHOUT ROWID;
+CREATE TABLE kind_properties(db INTEGER, kind TEXT, position INTEGER, ordinal INTEGER, name TEXT, value,
+  value_type TEXT, variant INTEGER, PRIMARY KEY(db, kind, position, ordinal)) WITHOUT ROWID;
 )sql";
 
 // What 2005 and later add to a database's security, in tables of their own: a file written

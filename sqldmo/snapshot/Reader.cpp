@@ -638,6 +638,7 @@ private:
                 x.text.assign(s.textView(2));
             }
         }
+        if (hasTable(c_, "kind_permissions")) readKindSecurity();
         {
             auto s = query("SELECT name, parameter_type, range_right FROM partition_functions WHERE db = ? ORDER BY position");
             while (s.step()) {
@@ -687,6 +688,44 @@ private:
                 const auto oid = s.integer(0);
                 (oid == 0 ? db_->notScripted : object(oid).notScripted).push_back(s.text(1));
             }
+        }
+    }
+
+    // Permissions and properties of sequences, synonyms and XML schema collections.
+    model::SchemaObject& kindObject(std::string_view kind, std::int64_t position) {
+        if (kind == "Q") return at(db_->sequences, position, "sequence");
+        if (kind == "S") return at(db_->synonyms, position, "synonym");
+        if (kind == "X") return at(db_->xmlSchemaCollections, position, "XML schema collection");
+        damaged(c_, "permission or property of an unknown kind");
+    }
+
+    void readKindSecurity() {
+        {
+            auto s = query("SELECT kind, position, ordinal, action, privilege, grantee, with_grant FROM kind_permissions "
+                           "WHERE db = ? ORDER BY kind, position, ordinal");
+            while (s.step()) {
+                auto& o = kindObject(s.textView(0), s.integer(1));
+                expectNext(s.integer(2), o.permissions.size(), "permissions");
+                auto& p = o.permissions.emplace_back();
+                const auto action = s.textView(3);
+                if (action == "GRANT") p.action = model::Permission::Action::Grant;
+                else if (action == "DENY") p.action = model::Permission::Action::Deny;
+                else damaged(c_, "permission with an unknown action");
+                p.privilege.assign(s.textView(4));
+                p.grantee.assign(s.textView(5));
+                p.withGrantOption = s.boolean(6);
+            }
+        }
+        auto s = query("SELECT kind, position, ordinal, name, value, value_type, variant FROM kind_properties "
+                       "WHERE db = ? ORDER BY kind, position, ordinal");
+        while (s.step()) {
+            auto& o = kindObject(s.textView(0), s.integer(1));
+            expectNext(s.integer(2), o.properties.size(), "extended properties");
+            auto& p = o.properties.emplace_back();
+            p.name.assign(s.textView(3));
+            if (!readTaggedValue(s, 4, s.textView(5), s.boolean(6), p.value))
+                damaged(c_, "unreadable value of extended property '" + p.name + "'");
+            p.value.variant = s.boolean(6);
         }
     }
 

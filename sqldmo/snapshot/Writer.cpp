@@ -497,6 +497,29 @@ private:
             run("INSERT INTO xml_schema_collections VALUES (?, ?, ?, ?, ?)",
                 [&](Binder& b) { b(static_cast<std::int64_t>(i))(x.owner)(x.name)(x.text); });
         }
+        // Permissions and properties of the kinds kept outside `objects`.
+        auto security = [&](const char* kind, std::size_t position, const model::SchemaObject& o) {
+            const auto at = static_cast<std::int64_t>(position);
+            for (std::size_t k = 0; k < o.permissions.size(); ++k) {
+                const auto& p = o.permissions[k];
+                run("INSERT INTO kind_permissions VALUES (?, ?, ?, ?, ?, ?, ?, ?)", [&](Binder& b) {
+                    b(kind)(at)(static_cast<std::int64_t>(k))(p.action == model::Permission::Action::Deny ? "DENY" : "GRANT")(
+                        p.privilege)(p.grantee)(p.withGrantOption);
+                });
+            }
+            for (std::size_t k = 0; k < o.properties.size(); ++k) {
+                const auto& p = o.properties[k];
+                Statement st(*connection_, "INSERT INTO kind_properties VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                Binder{st}(db_)(kind)(at)(static_cast<std::int64_t>(k))(p.name);
+                detail::bindPayload(st, 6, p.value);
+                st.bind(7, std::string_view(detail::valueTag(p.value)));
+                st.bind(8, static_cast<std::int64_t>(p.value.variant));
+                st.run();
+            }
+        };
+        for (std::size_t i = 0; i < db.sequences.size(); ++i) security("Q", i, db.sequences[i]);
+        for (std::size_t i = 0; i < db.synonyms.size(); ++i) security("S", i, db.synonyms[i]);
+        for (std::size_t i = 0; i < db.xmlSchemaCollections.size(); ++i) security("X", i, db.xmlSchemaCollections[i]);
         for (std::size_t i = 0; i < db.partitionFunctions.size(); ++i) {
             const auto& f = db.partitionFunctions[i];
             const auto n = static_cast<std::int64_t>(i);

@@ -5,6 +5,9 @@
 //   | view                                                    | since                          |
 //   |---------------------------------------------------------|--------------------------------|
 //   | sys.synonyms, sys.xml_schema_collections                | 2005 (9)                       |
+//   | sys.database_permissions class 6 (TYPE) and 10          | 2005 (9)                       |
+//   |   (XML_SCHEMA_COLLECTION); sys.extended_properties      |                                |
+//   |   class 10                                              |                                |
 //   | sys.partition_functions, sys.partition_parameters,      | 2005 (9)                       |
 //   |   sys.partition_range_values, sys.partition_schemes,    |                                |
 //   |   sys.destination_data_spaces, sys.index_columns        |                                |
@@ -23,6 +26,8 @@
 #include "sqldmo/tds/CatalogQueries.h"
 
 #include <map>
+
+#include "sqldmo/tds/ValueForms.h"
 
 namespace sqldmo::tds {
 namespace {
@@ -64,6 +69,12 @@ const char* const kClr =
     " WHEN 'FT' THEN N'CLR table-valued function ' WHEN 'TA' THEN N'CLR trigger ' ELSE N'CLR aggregate ' END"
     " + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name))"
     " FROM sys.objects o WHERE o.type IN ('PC', 'FS', 'FT', 'TA', 'AF') AND o.is_ms_shipped = 0";
+const char* const kTableTypeColumnProperties =
+    // sys.extended_properties class 8, the columns of user-defined table types (TYPE_COLUMN,
+    // which came with table types in 2008). The page does not say how major_id and minor_id
+    // name the column, so they are told of for the whole database.
+    " UNION ALL SELECT 0, CONVERT(nvarchar(400), N'extended properties of the columns of table types ('"
+    " + CONVERT(nvarchar(11), COUNT(*)) + N')') FROM sys.extended_properties p WHERE p.class = 8 HAVING COUNT(*) > 0";
 const char* const kMemoryOptimized =
     // sys.tables.is_memory_optimized and durability_desc, sys.table_types.is_memory_optimized: 2014.
     " UNION ALL SELECT t.object_id, CONVERT(nvarchar(400), N'memory-optimized table (DURABILITY = '"
@@ -261,6 +272,47 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
         queryVersionsOf(s.tag).firstMajor = 9;
         q.push_back(std::move(s));
     }
+    // Permissions on types and XML schema collections: sys.database_permissions (2005 and
+    // later) class 6, TYPE (major_id: sys.types.user_type_id of an alias or table type; the
+    // model numbers a type by its negated id), and class 10, XML_SCHEMA_COLLECTION (major_id:
+    // sys.xml_schema_collections.xml_collection_id, named by schema and name, as the model keeps
+    // collections). State G grant, W with grant option, D deny; R (revoke) leaves nothing.
+    // Class 1 rows of sequences and synonyms come with the "permissions" query.
+    {
+        CatalogQuery s{"kindpermissions",
+                       {{"permclass", T::Char, 1}, {"id", T::Int}, {"owner", T::NVarChar, 128}, {"name", T::NVarChar, 128},
+                        {"grantee", T::NVarChar, 128}, {"privilege", T::NVarChar, 128}, {"permstate", T::Char, 1}},
+                       "SELECT CONVERT(char(1), CASE p.class WHEN 6 THEN 'T' ELSE 'X' END) AS permclass,"
+                       " CASE p.class WHEN 6 THEN -p.major_id ELSE 0 END AS id,"
+                       " CASE p.class WHEN 6 THEN OWNER(t.schema_id) ELSE OWNER(x.schema_id) END AS owner,"
+                       " CASE p.class WHEN 6 THEN t.name ELSE x.name END AS name,"
+                       " USER_NAME(p.grantee_principal_id) AS grantee, CONVERT(nvarchar(128), p.permission_name) AS privilege,"
+                       " CONVERT(char(1), p.state) AS permstate"
+                       " FROM sys.database_permissions p"
+                       " LEFT JOIN sys.types t ON p.class = 6 AND t.user_type_id = p.major_id"
+                       " LEFT JOIN sys.xml_schema_collections x ON p.class = 10 AND x.xml_collection_id = p.major_id"
+                       " WHERE p.class IN (6, 10) AND p.state IN ('G', 'W', 'D')"
+                       " ORDER BY 1, 2, 3, 4, 5, 6",
+                       {}, {}};
+        queryVersionsOf(s.tag).firstMajor = 9;
+        q.push_back(std::move(s));
+    }
+    // Extended properties of XML schema collections: sys.extended_properties (2005 and later)
+    // class 10 (major_id: sys.xml_schema_collections.xml_collection_id, minor_id 0). Those of
+    // sequences and synonyms (class 1) and of types (class 6) come with the "properties" query.
+    {
+        CatalogQuery s{"kindproperties",
+                       {{"owner", T::NVarChar, 128}, {"objname", T::NVarChar, 128}, {"name", T::NVarChar, 128},
+                        {"value_t", T::NVarChar, 128}, {"value_p", T::Int}, {"value_s", T::Int}, {"value_m", T::Int},
+                        {"value_n", T::NVarChar, 4000}, {"value_c", T::VarChar, 8000}, {"value_b", T::VarBinary, 8000}},
+                       "SELECT OWNER(x.schema_id) AS owner, x.name AS objname, p.name, " + variantPartsSql("p.value", "value_") +
+                           " FROM sys.extended_properties p"
+                           " JOIN sys.xml_schema_collections x ON x.xml_collection_id = p.major_id"
+                           " WHERE p.class = 10 ORDER BY 1, 2, p.name",
+                       {}, {}};
+        queryVersionsOf(s.tag).firstMajor = 9;
+        q.push_back(std::move(s));
+    }
     // Typed xml columns of tables and table types: sys.columns.xml_collection_id (0 for untyped
     // xml and every other type) and is_xml_document. 2005 and later.
     {
@@ -340,9 +392,11 @@ void appendKindQueries(std::vector<CatalogQuery>& q) {
     {
         const std::string clr = kClr;
         CatalogQuery s{"notscripted", {{"id", T::Int}, {"what", T::NVarChar, 400}}, clr + kOrder, {}, {}};
-        const std::string since2014 = clr + kMemoryOptimized + kSelectiveXml;
+        const std::string since2008 = clr + kTableTypeColumnProperties;
+        const std::string since2014 = since2008 + kMemoryOptimized + kSelectiveXml;
         const std::string since2016 = since2014 + kTemporalAndEncrypted + kCompressionDelay;
-        queryVersionsOf(s.tag).later = {{12, since2014 + kOrder},
+        queryVersionsOf(s.tag).later = {{10, since2008 + kOrder},
+                   {12, since2014 + kOrder},
                    {13, since2016 + kOrder},
                    {16, since2016 + kLedger + kOrderedColumnstore + kOrder}};
         queryVersionsOf(s.tag).firstMajor = 9;

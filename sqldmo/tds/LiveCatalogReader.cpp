@@ -586,14 +586,14 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
     for (auto& d : db.defaults) objectById[d.id] = &d;
     for (auto& r : db.rules) objectById[r.id] = &r;
 
-    // Permissions.
+    // Permissions. Those on objects of the later kinds wait for readKinds.
+    KindRows kindRows;
     {
         const int cId = permissions.col("id"), cCol = permissions.col("colname"), cGrantee = permissions.col("grantee"),
                   cPriv = permissions.col("privilege"), cState = permissions.col("permstate");
         for (const auto& row : permissions.rows) {
             auto at = [&](int c) -> const Value& { return row[static_cast<std::size_t>(c)]; };
-            auto o = objectById.find(static_cast<std::int32_t>(num(at(cId))));
-            if (o == objectById.end()) continue;
+            const auto id = static_cast<std::int32_t>(num(at(cId)));
             Permission p;
             std::string state = trimmed(at(cState));
             p.action = state == "D" ? Permission::Action::Deny : Permission::Action::Grant;
@@ -601,7 +601,10 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             p.privilege = trimmed(at(cPriv));
             p.grantee = str(at(cGrantee));
             p.column = str(at(cCol));
-            o->second->permissions.push_back(std::move(p));
+            if (auto o = objectById.find(id); o != objectById.end())
+                o->second->permissions.push_back(std::move(p));
+            else if (p.column.empty())
+                kindRows.permissions.emplace_back(id, std::move(p));
         }
     }
 
@@ -726,7 +729,12 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
                 for (auto& t : db.types)
                     if (t.id == -major) target = &t.properties;
             }
-            if (target) target->push_back(std::move(p));
+            if (target)
+                target->push_back(std::move(p));
+            else if (cls == "O" && minor == 0)
+                kindRows.properties.emplace_back(major, std::move(p));
+            else if (cls == "T")
+                kindRows.properties.emplace_back(-major, std::move(p));
         }
     }
 
@@ -807,7 +815,7 @@ std::shared_ptr<model::Database> LiveCatalogReader::database(const DatabaseHeade
             t->second->rowCount = num(row[static_cast<std::size_t>(cRows)]);
         }
     }
-    readKinds(c_, db);
+    readKinds(c_, db, std::move(kindRows));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <strings.h>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "sqldmo/tds/CatalogQueries.h"
 #include "sqldmo/tds/CatalogRows.h"
 #include "sqldmo/tds/TdsRowSet.h"
+#include "sqldmo/tds/ValueForms.h"
 
 namespace sqldmo::tds {
 
@@ -161,7 +163,7 @@ std::unordered_map<std::int32_t, Table*> readTableTypes(TdsConnection& c, Databa
 
 }  // namespace
 
-void readKinds(TdsConnection& c, Database& db) {
+void readKinds(TdsConnection& c, Database& db, KindRows kindRows) {
     // Sequences, and the tables whose defaults use them.
     {
         const Rows r = run(c, "sequences");
@@ -289,6 +291,62 @@ void readKinds(TdsConnection& c, Database& db) {
                 auto& deps = t->second->dependsOn;
                 if (std::find(deps.begin(), deps.end(), dep) == deps.end()) deps.push_back(dep);
             }
+    }
+
+    // Permissions and extended properties of sequences, synonyms, types and XML schema
+    // collections. Types and collections may share a name with each other, never within kind.
+    {
+        std::unordered_map<std::int32_t, SchemaObject*> byId;
+        for (auto& q : db.sequences) byId[q.id] = &q;
+        for (auto& y : db.synonyms) byId[y.id] = &y;
+        for (auto& t : db.tableTypes) byId[t.id] = &t;
+        for (auto& t : db.types) byId[t.id] = &t;
+        for (auto& [id, p] : kindRows.permissions)
+            if (auto o = byId.find(id); o != byId.end()) o->second->permissions.push_back(std::move(p));
+        for (auto& [id, p] : kindRows.properties)
+            if (auto o = byId.find(id); o != byId.end()) o->second->properties.push_back(std::move(p));
+        auto collection = [&](const std::string& owner, const std::string& name) -> XmlSchemaCollection* {
+            for (auto& x : db.xmlSchemaCollections)
+                if (same(x.owner, owner) && same(x.name, name)) return &x;
+            return nullptr;
+        };
+        const Rows perms = run(c, "kindpermissions");
+        for (const auto& row : perms.rows) {
+            auto at = [&](const char* name) -> const Value& { return row[perms.col(name)]; };
+            SchemaObject* o = nullptr;
+            if (str(at("permclass")) == "T") {
+                if (auto t = byId.find(id32(at("id"))); t != byId.end()) o = t->second;
+            } else {
+                o = collection(str(at("owner")), str(at("name")));
+            }
+            if (!o) continue;
+            Permission p;
+            const std::string state = str(at("permstate"));
+            p.action = state == "D" ? Permission::Action::Deny : Permission::Action::Grant;
+            p.withGrantOption = state == "W";
+            p.privilege = str(at("privilege"));
+            p.grantee = str(at("grantee"));
+            o->permissions.push_back(std::move(p));
+        }
+        const Rows props = run(c, "kindproperties");
+        for (const auto& row : props.rows) {
+            auto at = [&](const char* name) -> const Value& { return row[props.col(name)]; };
+            auto* x = collection(str(at("owner")), str(at("objname")));
+            if (!x) continue;
+            auto optional = [&](const char* name) -> std::optional<std::string> {
+                if (at(name).isNull()) return std::nullopt;
+                return at(name).text;
+            };
+            VariantParts parts;
+            parts.baseType = optional("value_t");
+            parts.precision = static_cast<int>(num(at("value_p")));
+            parts.scale = static_cast<int>(num(at("value_s")));
+            parts.maxLength = static_cast<int>(num(at("value_m")));
+            parts.unicodeText = optional("value_n");
+            parts.charText = optional("value_c");
+            parts.binary = optional("value_b");
+            x->properties.push_back({str(at("name")), variantFromParts(parts)});
+        }
     }
 
     // Features no script reproduces, on their object or on the database.

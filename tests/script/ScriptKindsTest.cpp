@@ -359,3 +359,114 @@ TEST(ScriptKinds, Only70LeavesThemOut) {
               "CREATE TABLE [ops].[Calls] (\n\t[CallID] [int] NOT NULL,\n\t[Arrived] [date] NOT NULL\n)\nGO\n\n");
     EXPECT_EQ(notes.messages.size(), 2u);  // the two of the first script, none of the second
 }
+
+// Permissions and extended properties of the kinds come with them: an object (sequence,
+// synonym) is named as one, a type and an XML schema collection with their class; properties
+// hang below the schema. Grantees are created with the users the script makes.
+TEST(ScriptKinds, PermissionsAndPropertiesOfTheKinds) {
+    using A = model::Permission::Action;
+    auto db = harbourLike();
+    auto grant = [](const char* what, const char* to, bool withGrant = false) {
+        return model::Permission{A::Grant, what, to, "", withGrant};
+    };
+    auto deny = [](const char* what, const char* to) { return model::Permission{A::Deny, what, to, "", false}; };
+    auto description = [](const char* text) {
+        return model::ExtendedProperty{"MS_Description", Value::ofText(SqlType::NVarChar, text)};
+    };
+    db->sequences[0].permissions = {grant("UPDATE", "Pilots"), grant("REFERENCES", "Pilots", true), deny("ALTER", "Clerks")};
+    db->sequences[0].properties = {description("Berth numbers")};
+    db->synonyms[0].permissions = {grant("SELECT", "Pilots")};
+    db->synonyms[0].properties = {description("The berths by their old name")};
+    db->tableTypes[0].permissions = {grant("EXECUTE", "Pilots"), grant("VIEW DEFINITION", "Pilots"), deny("REFERENCES", "Clerks")};
+    db->tableTypes[0].properties = {description("Calls to close")};
+    db->xmlSchemaCollections[0].permissions = {grant("REFERENCES", "Pilots", true), grant("EXECUTE", "Clerks")};
+    db->xmlSchemaCollections[0].properties = {description("Cargo manifests")};
+    model::UserDefinedDatatype tonnes;
+    tonnes.id = -260, tonnes.owner = "ops", tonnes.name = "Tonnes", tonnes.baseType = "decimal", tonnes.precision = 9;
+    tonnes.scale = 2;
+    tonnes.permissions = {grant("REFERENCES", "Clerks")};
+    db->types.push_back(tonnes);
+    db->users = {{"Clerk", "HARBOUR\\clerk", false}};
+    db->roles = {{"Pilots", false, false, {}}, {"Clerks", false, false, {"Clerk"}}};
+
+    model::Server server;
+    server.versionMajor = 15;
+    server.databases = {db};
+    auto scriptOf = [&](std::int32_t type, std::int32_t type2) {
+        script::TransferSettings settings;
+        settings.objects = {{"Berths", model::ObjectType::UserTable, "ops"},
+                            {"vwQuays", model::ObjectType::View, "dbo"},
+                            {"usp_Close", model::ObjectType::StoredProcedure, "dbo"},
+                            {"Tonnes", model::ObjectType::UserDefinedDatatype, "ops"}};
+        settings.scriptType = type;
+        settings.script2Type = type2;
+        settings.includeDependencies = true;
+        settings.includeUsers = true;
+        script::ScriptOptions options;
+        options.newline = "\n";
+        return script::scriptTransfer(server, *db, settings, options, nullptr);
+    };
+    const std::string s = scriptOf(kCreate | f::ObjectPermissions, script::flags2::ExtendedProperty);
+    struct Case {
+        const char* after;  // the statement that creates the object
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"CREATE SEQUENCE [ops].[BerthNumbers]",
+         "GRANT UPDATE ON [ops].[BerthNumbers] TO [Pilots]\n"
+         "GRANT REFERENCES ON [ops].[BerthNumbers] TO [Pilots] WITH GRANT OPTION\n"
+         "DENY ALTER ON [ops].[BerthNumbers] TO [Clerks]\nGO\n"},
+        {"CREATE SEQUENCE [ops].[BerthNumbers]",
+         "exec sp_addextendedproperty N'MS_Description', N'Berth numbers', N'SCHEMA', N'ops', N'SEQUENCE', N'BerthNumbers'\n"},
+        {"CREATE SYNONYM [dbo].[Quays]", "GRANT SELECT ON [dbo].[Quays] TO [Pilots]\nGO\n"},
+        {"CREATE SYNONYM [dbo].[Quays]",
+         "exec sp_addextendedproperty N'MS_Description', N'The berths by their old name', N'SCHEMA', N'dbo', N'SYNONYM', N'Quays'\n"},
+        {"CREATE TYPE [ops].[CallList]",
+         "GRANT EXECUTE, VIEW DEFINITION ON TYPE::[ops].[CallList] TO [Pilots]\n"
+         "DENY REFERENCES ON TYPE::[ops].[CallList] TO [Clerks]\nGO\n"},
+        {"CREATE TYPE [ops].[CallList]",
+         "exec sp_addextendedproperty N'MS_Description', N'Calls to close', N'SCHEMA', N'ops', N'TYPE', N'CallList'\n"},
+        {"CREATE XML SCHEMA COLLECTION [ops].[ManifestSchema]",
+         "GRANT REFERENCES ON XML SCHEMA COLLECTION::[ops].[ManifestSchema] TO [Pilots] WITH GRANT OPTION\n"
+         "GRANT EXECUTE ON XML SCHEMA COLLECTION::[ops].[ManifestSchema] TO [Clerks]\nGO\n"},
+        {"CREATE XML SCHEMA COLLECTION [ops].[ManifestSchema]",
+         "exec sp_addextendedproperty N'MS_Description', N'Cargo manifests', N'SCHEMA', N'ops', N'XML SCHEMA COLLECTION', "
+         "N'ManifestSchema'\n"},
+        {"CREATE TYPE [ops].[Tonnes]", "GRANT REFERENCES ON TYPE::[ops].[Tonnes] TO [Clerks]\nGO\n"},
+    };
+    const auto roles = once(s, "CREATE ROLE [Clerks]");
+    for (const auto& c : cases) {
+        const auto create = once(s, c.after);
+        const auto text = once(s, c.text);
+        EXPECT_LT(create, text) << c.text;
+        EXPECT_LT(roles, text) << c.text;
+    }
+
+    // With Drops on the kinds stay where they are, and so do their properties: replaced, so that
+    // the script runs again.
+    const std::string again = scriptOf(kCreate | f::Drops | f::ObjectPermissions, script::flags2::ExtendedProperty);
+    once(again,
+         "if exists (select * from ::fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'ops', N'SEQUENCE', "
+         "N'BerthNumbers', NULL, NULL))\n"
+         "\texec sp_dropextendedproperty N'MS_Description', N'SCHEMA', N'ops', N'SEQUENCE', N'BerthNumbers'\n"
+         "exec sp_addextendedproperty N'MS_Description', N'Berth numbers', N'SCHEMA', N'ops', N'SEQUENCE', N'BerthNumbers'\n");
+    once(again, "\texec sp_dropextendedproperty N'MS_Description', N'SCHEMA', N'ops', N'XML SCHEMA COLLECTION', N'ManifestSchema'\n");
+
+    // Permissions alone: granted where the objects already are.
+    const std::string grants = scriptOf(f::ObjectPermissions | f::OwnerQualify, 0);
+    for (const char* text : {"GRANT REFERENCES ON TYPE::[ops].[Tonnes] TO [Clerks]\n", "GRANT SELECT ON [dbo].[Quays] TO [Pilots]\n",
+                             "GRANT EXECUTE, VIEW DEFINITION ON TYPE::[ops].[CallList] TO [Pilots]\n"})
+        once(grants, text);
+    for (const char* create : {"CREATE TYPE", "CREATE SEQUENCE", "CREATE SYNONYM", "CREATE XML"})
+        EXPECT_EQ(grants.find(create), std::string::npos) << grants;
+
+    // Without the switches none of it; for SQL Server 7.0 (no kinds, no permissions on types)
+    // the alias type's are said to be left out.
+    const std::string plain = scriptOf(kCreate, 0);
+    EXPECT_EQ(plain.find("GRANT"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("sp_addextendedproperty"), std::string::npos) << plain;
+    const std::string s70 = scriptOf(kCreate | f::ObjectPermissions, script::flags2::ExtendedProperty | script::flags2::Only70);
+    EXPECT_EQ(s70.find("TYPE::"), std::string::npos) << s70;
+    once(s70, "-- Left out for SQL Server 7.0, which has no permissions on types: those of User Defined Datatype [ops].[Tonnes].\n");
+    EXPECT_EQ(s70.find("Clerks"), std::string::npos) << s70;  // granted nothing there, so not created
+}

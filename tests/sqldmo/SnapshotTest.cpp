@@ -547,6 +547,19 @@ TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
     t.notScripted = {"Always Encrypted column [Secret]", "ledger table"};
     db.procedures.front().notScripted = {"something a procedure has"};
     db.notScripted = {"CLR assembly [Geo]"};
+    // Permissions and properties of the kinds kept outside the objects, and of a table type.
+    using A = model::Permission::Action;
+    const auto note = [](const char* text) {
+        return model::ExtendedProperty{"MS_Description", Value::ofText(SqlType::NVarChar, text)};
+    };
+    db.sequences[1].permissions = {{A::Grant, "UPDATE", "guest", "", true}, {A::Deny, "ALTER", "guest", "", false}};
+    db.sequences[1].properties = {note("used"), {"Step", Value::ofInteger(SqlType::Int, 5)}};
+    db.synonyms[0].permissions = {{A::Grant, "SELECT", "public", "", false}};
+    db.synonyms[0].properties = {note("elsewhere")};
+    db.xmlSchemaCollections[0].permissions = {{A::Grant, "REFERENCES", "public", "", false}};
+    db.xmlSchemaCollections[0].properties = {note("documents")};
+    db.tableTypes[0].permissions = {{A::Grant, "EXECUTE", "public", "", false}};
+    db.tableTypes[0].properties = {note("keys")};
 
     const auto path = dir.file("later.snapshot");
     snapshot::writeSnapshot(path, server);
@@ -559,6 +572,13 @@ TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
     ASSERT_EQ(sequences.size(), 2u);
     EXPECT_EQ(sequences[1].name, "Used");
     EXPECT_EQ(sequences[1].lastValue, "");
+    // One written before their permissions and properties were kept reads as their having none.
+    const auto bare = snapshot::readSnapshot(
+        editedCopy(dir, path, "bare.snapshot", "DROP TABLE kind_permissions; DROP TABLE kind_properties;")).databases.front();
+    EXPECT_TRUE(bare->sequences[1].permissions.empty());
+    EXPECT_TRUE(bare->synonyms[0].properties.empty());
+    EXPECT_TRUE(bare->xmlSchemaCollections[0].permissions.empty());
+    EXPECT_EQ(bare->xmlSchemaCollections[0].text, db.xmlSchemaCollections[0].text);
 
     // Version 1: the same file without the tables version 2 added.
     const auto plain = dir.file("plain.snapshot");
@@ -567,6 +587,7 @@ TEST(Snapshot, LaterKindsRoundTripAndVersionOneFilesStillOpen) {
                                 "DROP TABLE sequences; DROP TABLE synonyms; DROP TABLE xml_schema_collections; "
                                 "DROP TABLE partition_functions; DROP TABLE partition_boundaries; DROP TABLE partition_schemes; "
                                 "DROP TABLE partition_file_groups; DROP TABLE partitioning; DROP TABLE xml_columns; "
-                                "DROP TABLE not_scripted; DROP TABLE sequence_positions; PRAGMA user_version = 1;");
+                                "DROP TABLE not_scripted; DROP TABLE sequence_positions; DROP TABLE kind_permissions; "
+                                "DROP TABLE kind_properties; PRAGMA user_version = 1;");
     expectSameServer(withRowCounts(fixtures::everyField(), 0), snapshot::readSnapshot(old));
 }

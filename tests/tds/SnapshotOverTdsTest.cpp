@@ -2,6 +2,7 @@
 // from the live backend holds what the first one held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -257,6 +258,86 @@ TEST(SnapshotOverTds, OlderServersAreAskedOnlyForTheirViews) {
         const auto* tariffs = got->findTable("billing", "Tariffs");
         ASSERT_NE(tariffs, nullptr);
         EXPECT_EQ(tariffs->notScripted.size(), 1u);
+    }
+}
+
+// Permissions and extended properties of the later kinds come back from every version that
+// has the kind (sequences from 2012, table types from 2008): grants, denies and grant options
+// on sequences and synonyms (objects), types and XML schema collections (classes of their own),
+// and the properties of each; then the script grants them in the form each class takes.
+TEST(SnapshotOverTds, PermissionsAndPropertiesOfTheKindsReadBack) {
+    using A = model::Permission::Action;
+    const auto note = [](const char* text) { return sample::description(text); };
+    Value version = Value::ofInteger(SqlType::Int, 2);
+    version.variant = true;
+    struct Case {
+        const char* version;
+        bool sequences, tableTypes;
+    };
+    const Case cases[] = {{"9.00.5000", false, false}, {"11.0.7001", true, true}, {"16.0.1000", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto server = sample::harbourServer();
+        server.versionString = c.version;
+        server.versionMajor = std::atoi(c.version);
+        auto& source = *server.databases.front();
+        source.sequences[1].permissions = {{A::Grant, "UPDATE", "Accountants", "", true}, {A::Deny, "ALTER", "Pilots", "", false}};
+        source.synonyms[0].permissions = {{A::Grant, "SELECT", "Pilots", "", false}};
+        source.synonyms[0].properties = {note("The berths by their old name.")};
+        source.tableTypes[0].properties = {note("Calls to close.")};
+        source.tableTypes[0].columns[0].properties = {note("The call.")};  // not read: said for the database
+        source.xmlSchemaCollections[0].permissions.push_back({A::Deny, "ALTER", "Pilots", "", false});
+        source.xmlSchemaCollections[0].properties = {note("Cargo manifests."), {"Version", version}};
+        model::UserDefinedDatatype tonnes;
+        tonnes.id = -258, tonnes.owner = "ops", tonnes.name = "Tonnes", tonnes.baseType = "decimal";
+        tonnes.precision = 9, tonnes.scale = 2;
+        tonnes.permissions = {{A::Grant, "REFERENCES", "Pilots", "", false}};
+        source.types.push_back(tonnes);
+        Running run(std::make_shared<FixtureData>(server));
+        auto live = run.open();
+        auto got = live->database("Harbour");
+        ASSERT_EQ(got->sequences.size(), c.sequences ? 2u : 0u);
+        ASSERT_EQ(got->tableTypes.size(), c.tableTypes ? 1u : 0u);
+        for (std::size_t i = 0; i < got->sequences.size(); ++i) {
+            EXPECT_EQ(got->sequences[i].permissions, source.sequences[i].permissions) << i;
+            EXPECT_EQ(got->sequences[i].properties, source.sequences[i].properties) << i;
+        }
+        ASSERT_EQ(got->synonyms.size(), 1u);
+        EXPECT_EQ(got->synonyms[0].permissions, source.synonyms[0].permissions);
+        EXPECT_EQ(got->synonyms[0].properties, source.synonyms[0].properties);
+        if (c.tableTypes) {
+            EXPECT_EQ(got->tableTypes[0].permissions, source.tableTypes[0].permissions);
+            EXPECT_EQ(got->tableTypes[0].properties, source.tableTypes[0].properties);
+        }
+        ASSERT_EQ(got->xmlSchemaCollections.size(), 1u);
+        EXPECT_EQ(got->xmlSchemaCollections[0].permissions, source.xmlSchemaCollections[0].permissions);
+        EXPECT_EQ(got->xmlSchemaCollections[0].properties, source.xmlSchemaCollections[0].properties);
+        ASSERT_EQ(got->types.size(), 1u);
+        EXPECT_EQ(got->types[0].permissions, tonnes.permissions);
+        const auto& notes = got->notScripted;
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), "extended properties of the columns of table types (1)"),
+                  c.tableTypes ? 1 : 0);
+
+        model::Server read = server;
+        read.databases = {std::make_shared<model::Database>(*got)};
+        script::TransferSettings settings;
+        settings.scriptType = script::flags::PrimaryObject | script::flags::OwnerQualify | script::flags::ObjectPermissions;
+        settings.script2Type = script::flags2::ExtendedProperty;
+        settings.includeDependencies = true;
+        settings.objects = {{"Berths", model::ObjectType::UserTable, "ops"}, {"Cargo", model::ObjectType::UserTable, "ops"},
+                            {"Tonnes", model::ObjectType::UserDefinedDatatype, "ops"}, {"vwQuays", model::ObjectType::View, "dbo"}};
+        script::ScriptOptions options;
+        options.newline = "\n";
+        const std::string s = script::scriptTransfer(read, *read.databases[0], settings, options, nullptr);
+        EXPECT_NE(s.find("GRANT REFERENCES ON TYPE::[ops].[Tonnes] TO [Pilots]\n"), std::string::npos) << s;
+        EXPECT_NE(s.find("GRANT SELECT ON [dbo].[Quays] TO [Pilots]\n"), std::string::npos) << s;
+        EXPECT_NE(s.find("GRANT REFERENCES ON XML SCHEMA COLLECTION::[ops].[ManifestSchema] TO [Pilots]\n"
+                         "DENY ALTER ON XML SCHEMA COLLECTION::[ops].[ManifestSchema] TO [Pilots]\n"), std::string::npos) << s;
+        EXPECT_NE(s.find("N'Cargo manifests.', N'SCHEMA', N'ops', N'XML SCHEMA COLLECTION', N'ManifestSchema'\n"),
+                  std::string::npos) << s;
+        EXPECT_EQ(s.find("GRANT UPDATE ON [ops].[BerthNumbers] TO [Pilots]\n") != std::string::npos, c.sequences) << s;
+        EXPECT_EQ(s.find("-- Not scripted: extended properties of the columns of table types (1).\n") != std::string::npos,
+                  c.tableTypes) << s;
     }
 }
 

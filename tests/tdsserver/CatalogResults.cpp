@@ -501,6 +501,9 @@ Rows permissions(const Database& db) {
     for (const auto& f : db.functions) add(f);
     for (const auto& d : db.defaults) add(d);
     for (const auto& r : db.rules) add(r);
+    // Sequences and synonyms are objects too (class 1, OBJECT_OR_COLUMN).
+    for (const auto& q : db.sequences) add(q);
+    for (const auto& y : db.synonyms) add(y);
     return rows;
 }
 
@@ -541,6 +544,11 @@ Rows properties(const Database& db, const Ids& ids) {
     for (const auto& d : db.defaults) add("O", d.id, 0, d.properties);
     for (const auto& r : db.rules) add("O", r.id, 0, r.properties);
     for (const auto& t : db.types) add("T", typeId(t), 0, t.properties);
+    // sys.extended_properties: sequences and synonyms are class 1 (objects), table types class
+    // 6 (types, major_id the user_type_id, which the model negates).
+    for (const auto& q : db.sequences) add("O", q.id, 0, q.properties);
+    for (const auto& y : db.synonyms) add("O", y.id, 0, y.properties);
+    for (const auto& t : db.tableTypes) add("T", -t.id, 0, t.properties);
     return rows;
 }
 

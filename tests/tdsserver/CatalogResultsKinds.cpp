@@ -261,14 +261,55 @@ Rows partitioning(const Database& db) {
     return rows;
 }
 
+// sys.database_permissions of class 6 (TYPE: alias and table types; major_id the
+// user_type_id, which the model negates) and 10 (XML_SCHEMA_COLLECTION, named by schema and
+// name), 2005 and later; state G, W (with grant option) or D.
+Rows kindPermissions(const Database& db) {
+    Rows rows;
+    auto add = [&](const char* cls, std::int32_t id, const model::SchemaObject& o) {
+        for (const auto& p : o.permissions) {
+            const char* state = p.action == model::Permission::Action::Deny ? "D" : p.withGrantOption ? "W" : "G";
+            rows.push_back({Value::ofText(SqlType::Char, cls), vint(id), vstr(o.owner), vstr(o.name), vstr(p.grantee),
+                            vstr(p.privilege), Value::ofText(SqlType::Char, state)});
+        }
+    };
+    for (const auto& t : db.types) add("T", t.id < 0 ? t.id : -t.id, t);
+    for (const auto& t : db.tableTypes) add("T", t.id, t);
+    for (const auto& x : db.xmlSchemaCollections) add("X", 0, x);
+    return rows;
+}
+
+// sys.extended_properties of class 10 (XML_SCHEMA_COLLECTION), 2005 and later, with the
+// collection's schema and name and the value in the plain forms the reader asks for.
+Rows kindProperties(const Database& db) {
+    Rows rows;
+    for (const auto& x : db.xmlSchemaCollections)
+        for (const auto& p : x.properties) {
+            Value v = p.value;
+            v.variant = true;
+            std::vector<Value> row = {vstr(x.owner), vstr(x.name), vstr(p.name)};
+            std::vector<Value> parts = variantParts(v);
+            parts.pop_back();  // no collation asked for
+            for (auto& part : parts) row.push_back(std::move(part));
+            rows.push_back(std::move(row));
+        }
+    return rows;
+}
+
 // What no script reproduces (sys.assemblies, CLR modules, memory-optimized, temporal, Always
 // Encrypted and ledger tables), one row per feature, in (id, what) order.
-Rows notScripted(const Database& db) {
+Rows notScripted(const Database& db, int major) {
     Rows rows;
     auto add = [&](std::int32_t id, const std::vector<std::string>& list) {
         for (const auto& w : list) rows.push_back({vint(id), vstr(w)});
     };
     add(0, db.notScripted);
+    // sys.extended_properties class 8 (TYPE_COLUMN), counted for the database from 2008 on.
+    std::size_t typeColumnProperties = 0;
+    for (const auto& t : db.tableTypes)
+        for (const auto& c : t.columns) typeColumnProperties += c.properties.size();
+    if (major >= 10 && typeColumnProperties > 0)
+        add(0, {"extended properties of the columns of table types (" + std::to_string(typeColumnProperties) + ")"});
     for (const auto& t : db.tables) add(t.id, t.notScripted);
     for (const auto& v : db.views) add(v.id, v.notScripted);
     for (const auto& p : db.procedures) add(p.id, p.notScripted);
@@ -296,7 +337,9 @@ bool kindRows(const std::string& tag, const Database& db, int major, std::vector
     else if (tag == "partitionvalues") rows = partitionValues(db);
     else if (tag == "partitionschemes") rows = partitionSchemes(db);
     else if (tag == "partitioning") rows = partitioning(db);
-    else if (tag == "notscripted") rows = notScripted(db);
+    else if (tag == "notscripted") rows = notScripted(db, major);
+    else if (tag == "kindpermissions") rows = kindPermissions(db);
+    else if (tag == "kindproperties") rows = kindProperties(db);
     else return false;
     return true;
 }

@@ -49,13 +49,17 @@ void props(std::ostringstream& o, const std::string& at, const std::vector<Exten
     for (const auto& p : ps) o << at << " property " << p.name << " = " << valueText(p.value) << "\n";
 }
 
-void object(std::ostringstream& o, const std::string& at, const SchemaObject& s) {
-    o << at << " id=" << s.id << " system=" << s.systemObject << "\n";
-    for (auto d : s.dependsOn) o << at << " depends on " << d << "\n";
+void security(std::ostringstream& o, const std::string& at, const SchemaObject& s) {
     for (const auto& p : s.permissions)
         o << at << " " << (p.action == Permission::Action::Deny ? "DENY " : "GRANT ") << p.privilege << " TO " << p.grantee
           << (p.column.empty() ? "" : " (" + p.column + ")") << (p.withGrantOption ? " WITH GRANT" : "") << "\n";
     props(o, at, s.properties);
+}
+
+void object(std::ostringstream& o, const std::string& at, const SchemaObject& s) {
+    o << at << " id=" << s.id << " system=" << s.systemObject << "\n";
+    for (auto d : s.dependsOn) o << at << " depends on " << d << "\n";
+    security(o, at, s);
 }
 
 std::string cols(const std::vector<IndexColumn>& c) {
@@ -127,7 +131,11 @@ std::string kindsText(const Database& db) {
         o << "sequence " << q.id << " " << q.owner << "." << q.name << " " << q.dataType << "(" << q.precision << ","
           << q.scale << ") start=" << q.startValue << " by=" << q.increment << " min=" << q.minimumValue
           << " max=" << q.maximumValue << " cycle=" << q.cycling << " cached=" << q.cached << " cache=" << q.cacheSize << " last=" << q.lastValue << "\n";
-    for (const auto& y : db.synonyms) o << "synonym " << y.id << " " << y.owner << "." << y.name << " for " << y.baseObject << "\n";
+    for (const auto& q : db.sequences) security(o, "sequence " + q.owner + "." + q.name, q);
+    for (const auto& y : db.synonyms) {
+        o << "synonym " << y.id << " " << y.owner << "." << y.name << " for " << y.baseObject << "\n";
+        security(o, "synonym " + y.owner + "." + y.name, y);
+    }
     for (const auto& t : db.tableTypes) {
         const std::string p = "table type " + std::to_string(t.id) + " " + t.owner + "." + t.name;
         for (const auto& c : t.columns)
@@ -144,8 +152,12 @@ std::string kindsText(const Database& db) {
         for (const auto& k : t.checks) o << p << " check " << k.text << " column=" << k.column << "\n";
         for (const auto& x : t.indexes) o << p << " index " << x.name << "\n";
         tableParts(p, t);
+        security(o, p, t);
     }
-    for (const auto& x : db.xmlSchemaCollections) o << "xml schema collection " << x.owner << "." << x.name << " " << x.text << "\n";
+    for (const auto& x : db.xmlSchemaCollections) {
+        o << "xml schema collection " << x.owner << "." << x.name << " " << x.text << "\n";
+        security(o, "xml schema collection " + x.owner + "." + x.name, x);
+    }
     for (const auto& f : db.partitionFunctions) {
         o << "partition function " << f.name << " " << f.parameterType << " right=" << f.rangeRight << " values";
         for (const auto& b : f.boundaries) o << " " << b;

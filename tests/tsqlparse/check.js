@@ -53,6 +53,14 @@ const exceptions = [
     replace: '$1$2',
   },
   {
+    // GRANT ... ON TYPE :: [schema.]type and ON XML SCHEMA COLLECTION :: [schema.]collection
+    // (2005; "GRANT Type Permissions", "GRANT XML Schema Collection Permissions").
+    name: 'GRANT ... ON TYPE:: and XML SCHEMA COLLECTION:: (2005)',
+    pattern: new RegExp(String.raw`(\b(?:GRANT|DENY|REVOKE)\b[^\n]*?\bON\s+)(?:TYPE|XML\s+SCHEMA\s+COLLECTION)\s*::\s*` +
+                        String.raw`((?:${bracketed}\.)?${bracketed})`, 'gi'),
+    replace: '$1$2',
+  },
+  {
     // The grammar knows CREATE TYPE ... AS TABLE only; the base type is still checked, as the
     // type of a variable.
     name: 'CREATE TYPE ... FROM base type (an alias type)',
