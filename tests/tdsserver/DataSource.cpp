@@ -19,10 +19,17 @@ std::string lower(std::string s) {
 }
 
 // Streams the rows of a backend's RowSet.
+// The rows of one query over a backend that several sessions share: each touch of the backend
+// holds its lock (a snapshot's SQLite connection may be used by one thread at a time).
 class BackendRows : public RowSource {
 public:
-    explicit BackendRows(std::unique_ptr<RowSet> rows) : rows_(std::move(rows)) {}
+    BackendRows(std::unique_ptr<RowSet> rows, std::shared_ptr<std::mutex> lock) : rows_(std::move(rows)), lock_(std::move(lock)) {}
+    ~BackendRows() override {
+        std::lock_guard<std::mutex> hold(*lock_);
+        rows_.reset();
+    }
     bool next(std::vector<Value>& row) override {
+        std::lock_guard<std::mutex> hold(*lock_);
         if (!rows_->next()) return false;
         row.resize(rows_->columns().size());
         for (std::size_t i = 0; i < row.size(); ++i) row[i] = rows_->value(i);
@@ -31,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<RowSet> rows_;
+    std::shared_ptr<std::mutex> lock_;
 };
 
 std::string bracket(const std::string& name) {
@@ -82,8 +90,9 @@ std::unique_ptr<RowSource> BackendData::tableRows(const model::Database& db, con
         list += bracket(c.name);
     }
     if (list.empty()) return nullptr;
+    std::lock_guard<std::mutex> hold(*lock_);
     auto rows = backend_->query(db.name, "SELECT " + list + " FROM " + bracket(table.owner) + "." + bracket(table.name));
-    return std::make_unique<BackendRows>(std::move(rows));
+    return std::make_unique<BackendRows>(std::move(rows), lock_);
 }
 
 std::vector<ColumnDef> tableColumns(const model::Table& table) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,6 +63,7 @@ public:
 
 private:
     std::shared_ptr<sqldmo::ServerBackend> backend_;
+    std::shared_ptr<std::mutex> lock_ = std::make_shared<std::mutex>();  // sessions read at once
     sqldmo::model::Server server_;
 };
 
