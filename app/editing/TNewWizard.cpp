@@ -53,7 +53,7 @@ const StepHeader kHeaders[TNewWizard::kStepCount] = {
      "Please select the user defined data types and functions you want to script."},
     {"Formatting", "Please specify the formatting options to use in this command file."},
     {"Advanced Options", "Please specify additional options for this command file."},
-    {"Data Options", "Please specify how table rows are scripted and which objects patterns bring."},
+    {"Data Options", "Please specify how table rows are scripted."},
     {nullptr, nullptr},
 };
 
