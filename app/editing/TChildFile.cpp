@@ -1061,9 +1061,11 @@ bool TChildFile::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
-        // An apostrophe typed anywhere in the window is dropped.
+        // An apostrophe typed anywhere in the window is dropped, but for the Data Options page:
+        // a row filter's condition quotes its strings.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->text() == QStringLiteral("'")) return true;
+        const auto* target = qobject_cast<QWidget*>(watched);
+        if (key->text() == QStringLiteral("'") && !(target && dataPage_->isAncestorOf(target))) return true;
         break;
     }
     case QEvent::ShortcutOverride: {

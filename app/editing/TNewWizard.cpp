@@ -515,6 +515,8 @@ void TNewWizard::GoToStep(int i)
 {
     if (i < 0 || i >= kStepCount) return;
     if (i > step_ && step_ == 1 && connectionStale_) ConnectWizard();
+    // A data row that cannot be kept is named while its page is still shown.
+    if (i > step_ && step_ == kDataStep) dataPage_->Options();
     prepareStep(i);
     showStep(i);
 }

@@ -53,7 +53,8 @@ public:
 
     // Moves to step i (0 … 10; other values are ignored). Going forward from step 1 connects
     // first when the server changed; preparing the step may ask the catalogue. Raises the
-    // catalogue's EQMException; the wizard then stays where it was.
+    // catalogue's EQMException, and going forward from the data step the page's refusal of a
+    // row; the wizard then stays where it was.
     void GoToStep(int i);
     // The buttons: Next (Finish on step 10) and Back, reporting errors through the application's
     // error handler.

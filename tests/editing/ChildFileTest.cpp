@@ -11,6 +11,7 @@
 #include "tests/editing/EditingFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -787,6 +788,18 @@ private slots:
         w->ObjectList(TCmdFile::KindTables)->setFocus();
         QVERIFY(w->CanSelectAll());
         QVERIFY(!w->CanDelete());
+
+        // A row filter's condition keeps its quotes, the one that starts the typing included.
+        w->ShowPage(TChildFile::kPageCount);
+        QTableWidget* filters = w->DataPage()->FilterTable();
+        w->DataPage()->AddFilterRow();
+        filters->setCurrentCell(0, TDataOptionsPage::FilterWhereColumn);
+        filters->setFocus();
+        QTest::keyClick(filters, '\'');
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x' = Name"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(filters->item(0, TDataOptionsPage::FilterWhereColumn)->text(), QStringLiteral("'x' = Name"));
     }
 
     void placementKeepsColumnWidths()

@@ -301,6 +301,26 @@ private slots:
         QVERIFY(file->DataOptions.IsDefault());  // the file gets no section [Data]
     }
 
+    void dataStepKeepsTheUserOnARowItCannotKeep()
+    {
+        TNewWizard w;
+        w.GoToStep(TNewWizard::kDataStep);
+        TDataOptionsPage* data = w.DataPage();
+        data->AddFilterRow();
+        data->FilterTable()->item(0, TDataOptionsPage::FilterWhereColumn)->setText(QStringLiteral("Price > 10"));
+        bool refused = false;
+        try {
+            w.GoToStep(TNewWizard::kDataStep + 1);
+        } catch (const EQMException& e) {
+            refused = e.Message.contains(QStringLiteral("no table"));
+        }
+        QVERIFY(refused);
+        QCOMPARE(w.CurrentStep(), TNewWizard::kDataStep);
+        data->FilterTable()->item(0, TDataOptionsPage::FilterTableColumn)->setText(QStringLiteral("dbo.Books"));
+        w.GoToStep(TNewWizard::kDataStep + 1);
+        QCOMPARE(w.CurrentStep(), TNewWizard::kDataStep + 1);
+    }
+
     void closeQuery_data()
     {
         QTest::addColumn<bool>("prompt");
