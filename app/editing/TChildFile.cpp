@@ -49,17 +49,9 @@ const QString TChildFile::kUntitled = QStringLiteral("Untitled");
 
 namespace {
 
-const char* const kPageTexts[TChildFile::kPageCount] = {"Connection",
-                                    "Tables",
-                                    "Views",
-                                    "Stored Procedures",
-                                    "Defaults",
-                                    "Rules",
-                                    "User Defined Datatypes",
-                                    "User Defined Functions",
-                                    "Formatting Options",
-                                    "Advanced Options",
-                                    "Data Options"};
+const char* const kPageTexts[TChildFile::kPageCount] = {
+    "Connection", "Tables", "Views", "Stored Procedures", "Defaults", "Rules", "User Defined Datatypes",
+    "User Defined Functions", "Formatting Options", "Advanced Options", "Data Options"};
 
 // Names of the placement values of each kind's columns ("TablesCol0" …).
 const char* const kColumnKeys[7] = {"Tables", "Views", "StoredProcs", "Defaults", "Rules", "Types", "Functions"};

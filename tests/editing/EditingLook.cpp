@@ -86,9 +86,9 @@ int main(int argc, char** argv)
     w->show();
     QTest::qWait(100);
     w->LoadCatalogueLists();
-    const char* const names[TChildFile::kPageCount] = {"connection", "tables",    "views",      "procedures",
-                                                       "defaults",   "rules",     "types",      "functions",
-                                                       "formatting", "advanced",  "data"};
+    const char* const names[TChildFile::kPageCount] = {"connection", "tables",     "views",    "procedures",
+                                                       "defaults",   "rules",      "types",    "functions",
+                                                       "formatting", "advanced",   "data"};
     for (int page = 1; page <= TChildFile::kPageCount; ++page) {
         w->ShowPage(page);
         if (page == 2 && w->ObjectList(0)->RowCount() > 1) w->ObjectList(0)->Row(1)->setSelected(true);
