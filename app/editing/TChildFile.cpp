@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -226,7 +227,15 @@ TChildFile::TChildFile(std::unique_ptr<TCmdFile> file, QWidget* parent) : QWidge
     pages_->addWidget(buildOptionPage(0, 6));
     pages_->addWidget(buildOptionPage(6, 8));
     dataPage_ = new TDataOptionsPage(this);
-    pages_->addWidget(dataPage_);
+    {
+        // In a small window the page scrolls rather than squeezing its labels and tables.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("sbData"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(dataPage_);
+        pages_->addWidget(scroll);
+    }
     // The tables a filter is offered for: those of the Tables page, as it stands.
     dataPage_->SetTableSource([this] {
         QStringList names;
@@ -1034,8 +1043,10 @@ void TChildFile::contextMenuEvent(QContextMenuEvent* event)
 {
     QWidget* at = childAt(event->pos());
     QWidget* page = pages_->currentWidget();
-    if (page == dataPage_) return;  // neither the objects' nor the switches' menu applies
-    const bool optionPage = pages_->currentIndex() >= 8 && at && (at == page || page->isAncestorOf(at));
+    const bool onPage = at && (at == page || page->isAncestorOf(at));
+    // The Data Options page has neither the objects' nor the switches' menu.
+    if (onPage && pages_->currentIndex() == kPageCount - 1) return;
+    const bool optionPage = pages_->currentIndex() >= 8 && onPage;
     QMenu* menu = optionPage ? OptionsMenu() : ObjectMenu();
     menu->popup(event->globalPos());
     event->accept();

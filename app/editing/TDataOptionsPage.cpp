@@ -87,6 +87,8 @@ QTableWidget* newTable(const QStringList& headers, QWidget* parent)
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     table->horizontalHeader()->setHighlightSections(false);
+    // Room for a few rows and readable columns; a smaller window scrolls the page instead.
+    table->setMinimumSize(340, 90);
     return table;
 }
 

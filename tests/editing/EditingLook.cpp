@@ -96,6 +96,10 @@ int main(int argc, char** argv)
     }
     w->DataPage()->Lists()->setCurrentIndex(1);
     save(w, out, QStringLiteral("window-11b-data-patterns"));
+    const QSize normal = w->size();
+    w->resize(TChildFile::kMinimumWidth, TChildFile::kMinimumHeight);
+    save(w, out, QStringLiteral("window-11c-data-smallest"));
+    w->resize(normal);
     w->ShowPage(1);
     w->AuthenticationBox()->setCurrentIndex(1);
     w->UsernameEdit()->setText(QStringLiteral("sa"));
