@@ -3,6 +3,7 @@
 
 #include "app/editing/TEditingCatalogue.h"
 #include "app/editing/TObjectList.h"
+#include "app/model/TNamePatterns.h"
 #include "app/shell/iface/TShellHooks.h"
 #include "app/support/QMApplication.h"
 #include "app/support/QMDialogKeys.h"
@@ -10,7 +11,9 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -62,6 +65,22 @@ void copyRows(const TObjectList& from, TObjectList& to)
     }
     to.SortRows();
 }
+
+// Return in the filter box only ends the typing; it does not press the dialog's OK.
+class TKeepReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QWidget* dialogParent(QWidget* parent)
 {
@@ -136,6 +155,25 @@ TAddObjectDlg::TAddObjectDlg(int kind, QWidget* parent)
     cmdCancel_ = button(QStringLiteral("&Cancel"), "cmdCancel");
     cmdOK_->setDefault(true);
 
+    txtFilter_ = new QLineEdit(this);
+    txtFilter_->setObjectName(QStringLiteral("txtFilter"));
+    txtFilter_->setPlaceholderText(QStringLiteral("a name pattern, e.g. dbo.Order* or sales.*"));
+    txtFilter_->setClearButtonEnabled(true);
+    txtFilter_->installEventFilter(new TKeepReturn(txtFilter_));
+    auto* lblFilter = new QLabel(QStringLiteral("&Filter:"), this);
+    lblFilter->setBuddy(txtFilter_);
+    cmdPattern_ = button(QStringLiteral("Add as &Pattern"), "cmdPattern");
+    cmdPattern_->setToolTip(QStringLiteral("Keep the pattern in the command file instead of the objects it "
+                                           "matches now: objects added to the database later are scripted too"));
+    lblPatterns_ = new QLabel(this);
+    lblPatterns_->setObjectName(QStringLiteral("lblPatterns"));
+    lblPatterns_->setWordWrap(true);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(8);
+    filterRow->addWidget(lblFilter);
+    filterRow->addWidget(txtFilter_, 1);
+    filterRow->addWidget(cmdPattern_);
+
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     for (QPushButton* b : {cmdAdd_, cmdAddAll_, cmdRemove_, cmdRemoveAll_}) {
@@ -156,7 +194,7 @@ TAddObjectDlg::TAddObjectDlg(int kind, QWidget* parent)
     grid->setColumnStretch(2, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
+    bottom->addWidget(lblPatterns_, 1);
     for (QPushButton* b : {cmdOK_, cmdCancel_}) {
         b->setFixedWidth(80);
         bottom->addWidget(b);
@@ -166,6 +204,7 @@ TAddObjectDlg::TAddObjectDlg(int kind, QWidget* parent)
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     layout->addWidget(lblDescription_);
+    layout->addLayout(filterRow);
     layout->addLayout(grid, 1);
     layout->addLayout(bottom);
 
@@ -179,6 +218,8 @@ TAddObjectDlg::TAddObjectDlg(int kind, QWidget* parent)
     connect(cmdAddAll_, &QPushButton::clicked, this, &TAddObjectDlg::AddAll);
     connect(cmdRemove_, &QPushButton::clicked, this, &TAddObjectDlg::RemoveSelected);
     connect(cmdRemoveAll_, &QPushButton::clicked, this, &TAddObjectDlg::RemoveAll);
+    connect(txtFilter_, &QLineEdit::textChanged, this, &TAddObjectDlg::SetFilter);
+    connect(cmdPattern_, &QPushButton::clicked, this, &TAddObjectDlg::AddFilterAsPattern);
     connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(lvLeft_, &QTreeWidget::itemSelectionChanged, this, &TAddObjectDlg::UpdateButtons);
@@ -210,6 +251,7 @@ void TAddObjectDlg::LoadObjects(const QList<QPair<QString, QString>>& available,
     for (const auto& [name, owner] : available)
         if (!lvRight_->ContainsObject(name, owner)) lvLeft_->AddObject(name, owner, kind_);
     lvLeft_->SortRows();
+    applyFilter();
     UpdateButtons();
     fitToNames();
 }
@@ -238,8 +280,10 @@ void TAddObjectDlg::WriteBack(TObjectList& list) const
 
 void TAddObjectDlg::UpdateButtons()
 {
+    const QString pattern = txtFilter_->text().trimmed();
+    cmdPattern_->setEnabled(!pattern.isEmpty() && !patterns_.contains(pattern, Qt::CaseInsensitive));
     cmdAdd_->setEnabled(lvLeft_->SelectedCount() > 0);
-    cmdAddAll_->setEnabled(lvLeft_->RowCount() > 0);
+    cmdAddAll_->setEnabled(visibleLeftRows() > 0);
     cmdRemove_->setEnabled(lvRight_->SelectedCount() > 0);
     cmdRemoveAll_->setEnabled(lvRight_->RowCount() > 0);
 }
@@ -256,7 +300,10 @@ void TAddObjectDlg::AddAll()
 {
     UpdateButtons();
     if (!cmdAddAll_->isEnabled()) return;
-    lvLeft_->selectAll();
+    // All the rows the filter shows.
+    lvLeft_->clearSelection();
+    for (int i = 0; i < lvLeft_->RowCount(); ++i)
+        if (!lvLeft_->Row(i)->isHidden()) lvLeft_->Row(i)->setSelected(true);
     AddSelected();
 }
 
@@ -265,6 +312,7 @@ void TAddObjectDlg::RemoveSelected()
     UpdateButtons();
     if (!cmdRemove_->isEnabled()) return;
     MoveSelectedRows(lvRight_, lvLeft_);
+    applyFilter();
     UpdateButtons();
 }
 
@@ -276,13 +324,50 @@ void TAddObjectDlg::RemoveAll()
     RemoveSelected();
 }
 
+void TAddObjectDlg::SetFilter(const QString& pattern)
+{
+    if (txtFilter_->text() != pattern) txtFilter_->setText(pattern);  // comes back here
+    else applyFilter();
+    UpdateButtons();
+}
+
+void TAddObjectDlg::applyFilter()
+{
+    const QString pattern = txtFilter_->text().trimmed();
+    TUpdateBatch batch(lvLeft_);
+    for (int i = 0; i < lvLeft_->RowCount(); ++i) {
+        QTreeWidgetItem* row = lvLeft_->Row(i);
+        const bool hide = !pattern.isEmpty() && !NameMatches(pattern, TObjectList::Owner(row), TObjectList::Name(row));
+        if (hide) row->setSelected(false);
+        row->setHidden(hide);
+    }
+}
+
+int TAddObjectDlg::visibleLeftRows() const
+{
+    int count = 0;
+    for (int i = 0; i < lvLeft_->RowCount(); ++i)
+        if (!lvLeft_->Row(i)->isHidden()) ++count;
+    return count;
+}
+
+void TAddObjectDlg::AddFilterAsPattern()
+{
+    UpdateButtons();
+    if (!cmdPattern_->isEnabled()) return;
+    patterns_.append(txtFilter_->text().trimmed());
+    lblPatterns_->setText(QStringLiteral("Patterns to keep: %1").arg(patterns_.join(QStringLiteral(", "))));
+    txtFilter_->clear();
+}
+
 bool RunAddObjectsDialog(int kind, const TDMOServer& server, TObjectList& list, const QString& database,
-                         QWidget* parent)
+                         QWidget* parent, QStringList* patterns)
 {
     TAddObjectDlg dlg(kind, parent);
     dlg.Load(server, database, list);
     if (dlg.exec() != QDialog::Accepted) return false;
     dlg.WriteBack(list);
+    if (patterns) *patterns = dlg.Patterns();
     return true;
 }
 

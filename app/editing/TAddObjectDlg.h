@@ -1,14 +1,17 @@
 // The add-objects dialog: edits the whole object list of one kind of a command-file window. The
 // right list starts as a copy of the window's list, the left one offers the catalogue's objects
-// of the kind not yet chosen; OK writes the right list back.
+// of the kind not yet chosen; OK writes the right list back. The filter box narrows the left list
+// to the objects a name pattern matches, and the pattern itself can be kept instead of them.
 #pragma once
 
 #include <QDialog>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace tavil {
@@ -44,14 +47,26 @@ public:
     void AddAll();
     void RemoveSelected();
     void RemoveAll();
-    // Enables the four buttons from the two lists.
+    // Enables the buttons from the two lists and the filter box.
     void UpdateButtons();
+
+    // Shows only the left rows whose owner.name the pattern matches (NameMatches; an empty
+    // pattern shows all), dropping hidden rows from the selection.
+    void SetFilter(const QString& pattern);
+    // Keeps the filter box's pattern as an include pattern of the kind, to go to the command
+    // file's data settings on OK, and empties the box. Does nothing when its button is disabled.
+    void AddFilterAsPattern();
+    // The patterns kept so far, in the order added.
+    QStringList Patterns() const { return patterns_; }
 
     TObjectList* LeftList() const { return lvLeft_; }
     TObjectList* RightList() const { return lvRight_; }
     QLabel* DescriptionLabel() const { return lblDescription_; }
     QLabel* LeftLabel() const { return lblLeft_; }
     QLabel* RightLabel() const { return lblRight_; }
+    QLineEdit* FilterEdit() const { return txtFilter_; }
+    QPushButton* PatternButton() const { return cmdPattern_; }
+    QLabel* PatternsLabel() const { return lblPatterns_; }
     QPushButton* AddButton() const { return cmdAdd_; }
     QPushButton* AddAllButton() const { return cmdAddAll_; }
     QPushButton* RemoveButton() const { return cmdRemove_; }
@@ -61,7 +76,13 @@ public:
 
 private:
     void fitToNames();
+    void applyFilter();
+    int visibleLeftRows() const;
     int kind_;
+    QStringList patterns_;
+    QLineEdit* txtFilter_ = nullptr;
+    QPushButton* cmdPattern_ = nullptr;
+    QLabel* lblPatterns_ = nullptr;
     QLabel* lblDescription_ = nullptr;
     QLabel* lblLeft_ = nullptr;
     QLabel* lblRight_ = nullptr;
@@ -81,9 +102,9 @@ void MoveSelectedRows(TObjectList* source, TObjectList* destination);
 
 // Runs the dialog for a kind over an open catalogue connection (the caller owns and closes it)
 // and a command-file window's list. Returns true when the user pressed OK, after writing the
-// chosen rows back into the list; false leaves the list as it was. The catalogue's listing error
-// is raised before the dialog is shown.
+// chosen rows back into the list and the patterns kept into `patterns` (when given); false
+// leaves both as they were. The catalogue's listing error is raised before the dialog is shown.
 bool RunAddObjectsDialog(int kind, const TDMOServer& server, TObjectList& list, const QString& database,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, QStringList* patterns = nullptr);
 
 }  // namespace tavil

@@ -4,6 +4,7 @@
 
 #include "app/catalogue/TDMOServer.h"
 #include "app/editing/TAddObjectDlg.h"
+#include "app/editing/TDataOptionsPage.h"
 #include "app/editing/TEditingCatalogue.h"
 #include "app/editing/TEditingImages.h"
 #include "app/editing/TObjectList.h"
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -48,16 +50,9 @@ const QString TChildFile::kUntitled = QStringLiteral("Untitled");
 
 namespace {
 
-const char* const kPageTexts[10] = {"Connection",
-                                    "Tables",
-                                    "Views",
-                                    "Stored Procedures",
-                                    "Defaults",
-                                    "Rules",
-                                    "User Defined Datatypes",
-                                    "User Defined Functions",
-                                    "Formatting Options",
-                                    "Advanced Options"};
+const char* const kPageTexts[TChildFile::kPageCount] = {
+    "Connection", "Tables", "Views", "Stored Procedures", "Defaults", "Rules", "User Defined Datatypes",
+    "User Defined Functions", "Formatting Options", "Advanced Options", "Data Options"};
 
 // Names of the placement values of each kind's columns ("TablesCol0" …).
 const char* const kColumnKeys[7] = {"Tables", "Views", "StoredProcs", "Defaults", "Rules", "Types", "Functions"};
@@ -231,6 +226,29 @@ TChildFile::TChildFile(std::unique_ptr<TCmdFile> file, QWidget* parent) : QWidge
     for (int kind = 0; kind < TCmdFile::KindCount; ++kind) pages_->addWidget(buildObjectPage(kind));
     pages_->addWidget(buildOptionPage(0, 6));
     pages_->addWidget(buildOptionPage(6, 8));
+    dataPage_ = new TDataOptionsPage(this);
+    {
+        // In a small window the page scrolls rather than squeezing its labels and tables.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("sbData"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(dataPage_);
+        pages_->addWidget(scroll);
+    }
+    // The tables a filter is offered for: those of the Tables page, as it stands.
+    dataPage_->SetTableSource([this] {
+        QStringList names;
+        const TObjectList* tables = lists_[TCmdFile::KindTables];
+        for (int i = 0; i < tables->RowCount(); ++i)
+            names << TObjectList::Owner(tables->Row(i)) + QLatin1Char('.') + TObjectList::Name(tables->Row(i));
+        return names;
+    });
+    connect(dataPage_, &TDataOptionsPage::Changed, this, [this] {
+        dataEdited_ = true;
+        showPatterns();
+        changed(false);
+    });
 
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
@@ -295,7 +313,7 @@ void TChildFile::buildTree()
     tvPages_->setIndentation(16);
     root_ = new QTreeWidgetItem(tvPages_, QStringList{QStringLiteral("Command File Root")});
     root_->setIcon(0, PageImage(0));
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kPageCount; ++i) {
         auto* node = new QTreeWidgetItem(root_, QStringList{QString::fromLatin1(kPageTexts[i])});
         node->setIcon(0, PageImage(i + 1));
     }
@@ -384,6 +402,14 @@ QWidget* TChildFile::buildObjectPage(int kind)
     list->setFrameShape(QFrame::NoFrame);
     lists_[static_cast<std::size_t>(kind)] = list;
     layout->addWidget(list, 1);
+    // The kind's include patterns, kept on the Data Options page, bring objects besides the list's.
+    auto* patterns = new QLabel(page);
+    patterns->setObjectName(QStringLiteral("lblPatterns%1").arg(QLatin1String(kColumnKeys[kind])));
+    patterns->setWordWrap(true);
+    patterns->setContentsMargins(8, 0, 8, 0);
+    patterns->hide();
+    patternLabels_[static_cast<std::size_t>(kind)] = patterns;
+    layout->addWidget(patterns);
     if (kind == TCmdFile::KindTables) {
         chkScriptSchema_ = new QCheckBox(QStringLiteral("Script sc&hema"), page);
         chkScriptSchema_->setObjectName(QStringLiteral("chkScriptSchema"));
@@ -491,7 +517,7 @@ void TChildFile::pageChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous
 
 void TChildFile::ShowPage(int page)
 {
-    if (page < 1 || page > 10) return;
+    if (page < 1 || page > kPageCount) return;
     QTreeWidgetItem* node = root_->child(page - 1);
     tvPages_->setCurrentItem(node);
     tvPages_->setFocus();
@@ -560,6 +586,9 @@ void TChildFile::LoadControls()
     chkScriptData_->setChecked(file_->TableOptions.ScriptData);
     const auto fields = optionFields(*file_);
     for (std::size_t i = 0; i < fields.size(); ++i) setTrueFalse(optionBoxes_[i], *fields[i]);
+    dataPage_->Load(file_->DataOptions);
+    dataEdited_ = false;
+    showPatterns();
 
     catalogueListsPending_ = true;
     if (isVisible()) QTimer::singleShot(0, this, [this] { RunGuarded([this] { LoadCatalogueLists(); }); });
@@ -601,6 +630,9 @@ void TChildFile::LoadCatalogueLists()
 void TChildFile::UpdateCommandFile()
 {
     THourglass hourglass;
+    // First, as it may refuse a row: the file is then left as it was. A page never edited
+    // leaves the file's settings exactly as they were read.
+    if (dataEdited_) file_->DataOptions = dataPage_->Options();
     TDBConnection& c = file_->Connection;
     const QString server = cbServerName_->currentText();
     c.ServerName = server.isEmpty() ? kLocalServer : server;
@@ -655,6 +687,17 @@ void TChildFile::checkClicked(QCheckBox* box)
     // One of the two always stays checked.
     if (!chkScriptSchema_->isChecked() && !chkScriptData_->isChecked()) box->setChecked(true);
     SetSaved(false);
+}
+
+void TChildFile::showPatterns()
+{
+    for (int kind = 0; kind < TCmdFile::KindCount; ++kind) {
+        QLabel* label = patternLabels_[static_cast<std::size_t>(kind)];
+        const QStringList patterns = dataPage_->IncludePatterns(kind);
+        label->setText(QStringLiteral("Also scripted: the objects matching %1 (see Data Options).")
+                           .arg(patterns.join(QStringLiteral(", "))));
+        label->setVisible(!patterns.isEmpty());
+    }
 }
 
 void TChildFile::SetSaved(bool saved)
@@ -754,7 +797,10 @@ void TChildFile::AddObjects()
         server = openCatalogue();
         database = ResolveDatabaseName(*server, cbDatabaseName_->currentText());
     }
-    if (RunAddObjectsDialog(kind, *server, *list, database, this)) SetSaved(false);
+    QStringList patterns;
+    if (!RunAddObjectsDialog(kind, *server, *list, database, this, &patterns)) return;
+    for (const QString& pattern : patterns) dataPage_->AddPattern(kind, pattern);
+    SetSaved(false);
 }
 
 void TChildFile::AddAllObjects()
@@ -997,7 +1043,10 @@ void TChildFile::contextMenuEvent(QContextMenuEvent* event)
 {
     QWidget* at = childAt(event->pos());
     QWidget* page = pages_->currentWidget();
-    const bool optionPage = pages_->currentIndex() >= 8 && at && (at == page || page->isAncestorOf(at));
+    const bool onPage = at && (at == page || page->isAncestorOf(at));
+    // The Data Options page has neither the objects' nor the switches' menu.
+    if (onPage && pages_->currentIndex() == kPageCount - 1) return;
+    const bool optionPage = pages_->currentIndex() >= 8 && onPage;
     QMenu* menu = optionPage ? OptionsMenu() : ObjectMenu();
     menu->popup(event->globalPos());
     event->accept();
@@ -1015,9 +1064,11 @@ bool TChildFile::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
-        // An apostrophe typed anywhere in the window is dropped.
+        // An apostrophe typed anywhere in the window is dropped, but for the Data Options page:
+        // a row filter's condition quotes its strings.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->text() == QStringLiteral("'")) return true;
+        const auto* target = qobject_cast<QWidget*>(watched);
+        if (key->text() == QStringLiteral("'") && !(target && dataPage_->isAncestorOf(target))) return true;
         break;
     }
     case QEvent::ShortcutOverride: {

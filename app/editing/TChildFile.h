@@ -1,5 +1,5 @@
-// The command-file window: an MDI child that edits one command file as a tree of ten pages
-// (connection, the seven object kinds, formatting and advanced options) beside a page area. The
+// The command-file window: an MDI child that edits one command file as a tree of eleven pages
+// (connection, the seven object kinds, formatting, advanced and data options) beside a page area. The
 // controls are the working state; the owned TCmdFile is filled from them before every save and
 // every run, and read into them once when the window opens.
 #pragma once
@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 
 namespace tavil {
 
+class TDataOptionsPage;
 class TDMOServer;
 class TObjectList;
 
@@ -37,6 +38,7 @@ public:
     static constexpr int kMinimumWidth = 550;
     static constexpr int kMinimumHeight = 230;
     static constexpr int kTreeWidth = 170;
+    static constexpr int kPageCount = 11;
     static const char* const kStorageKey;  // "ChildStorage", below AppKey
     static const QString kUntitled;       // "Untitled"
 
@@ -128,6 +130,9 @@ public:
     // Box i of the formatting options (0 … 5) and of the advanced options (6 … 13).
     QComboBox* OptionBox(int i) const { return optionBoxes_[static_cast<std::size_t>(i)]; }
     QLabel* TitleText() const { return lblTitle_; }
+    TDataOptionsPage* DataPage() const { return dataPage_; }
+    // The line under an object list naming the kind's include patterns (hidden without any).
+    QLabel* PatternLabel(int kind) const { return patternLabels_[static_cast<std::size_t>(kind)]; }
     QAction* WindowAction(const QString& name) const;
     // The pop-up menus of the object pages and of the option pages, their actions' enabled
     // states brought up to date.
@@ -150,6 +155,7 @@ private:
     void changed(bool fromServer);
     void applyAuthenticationRule();
     void checkClicked(QCheckBox* box);
+    void showPatterns();
     void enterDatabaseBox();
     std::unique_ptr<TDMOServer> openCatalogue();
     void updateWindowActions();
@@ -185,6 +191,9 @@ private:
     QCheckBox* chkScriptSchema_ = nullptr;
     QCheckBox* chkScriptData_ = nullptr;
     std::array<QComboBox*, 14> optionBoxes_{};
+    TDataOptionsPage* dataPage_ = nullptr;
+    std::array<QLabel*, TCmdFile::KindCount> patternLabels_{};
+    bool dataEdited_ = false;  // the file's data settings are replaced by the page's only then
 
     QMenu* popObjects_ = nullptr;
     QMenu* popOptions_ = nullptr;

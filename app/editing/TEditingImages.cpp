@@ -181,6 +181,17 @@ void drawPage(QPainter& p, int index)
         break;
     }
     case 10: gear(p, 8, 8, 6.8, kGrey.darker(110)); break;
+    case 11: {
+        // Rows of a database through a funnel: which rows, and how they are written.
+        cylinder(p, 1, 1.5, 9, 12);
+        p.setPen(RoundPen(kAmber.darker(150)));
+        p.setBrush(kAmber);
+        QPolygonF funnel;
+        funnel << QPointF(7.5, 6.5) << QPointF(15, 6.5) << QPointF(12.2, 10) << QPointF(12.2, 14.5)
+               << QPointF(10.3, 13.5) << QPointF(10.3, 10);
+        p.drawPolygon(funnel);
+        break;
+    }
     default:
         if (index >= 2 && index <= 8) drawObject(p, index - 2);
         break;
@@ -220,8 +231,8 @@ QIcon ObjectImage(int kind)
 
 QIcon PageImage(int index)
 {
-    if (index < 0 || index > 10) return QIcon();
-    return cached<11>(drawPage)[static_cast<std::size_t>(index)];
+    if (index < 0 || index > 11) return QIcon();
+    return cached<12>(drawPage)[static_cast<std::size_t>(index)];
 }
 
 void PaintWizardPicture(QPainter& p, const QRect& box)

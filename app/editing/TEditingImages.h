@@ -10,8 +10,8 @@ class QRect;
 
 namespace tavil {
 
-// Image i (0 … 10) of the page tree: 0 the root, 1 Connection, 2 … 8 the seven object pages,
-// 9 Formatting Options, 10 Advanced Options. A null icon outside that range.
+// Image i (0 … 11) of the page tree: 0 the root, 1 Connection, 2 … 8 the seven object pages,
+// 9 Formatting Options, 10 Advanced Options, 11 Data Options. A null icon outside that range.
 QIcon PageImage(int index);
 
 // Image of an object kind (0 tables … 6 user-defined functions); a null icon outside that range.

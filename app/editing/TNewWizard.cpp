@@ -3,6 +3,7 @@
 
 #include "app/catalogue/TDMOServer.h"
 #include "app/editing/TAddObjectDlg.h"
+#include "app/editing/TDataOptionsPage.h"
 #include "app/editing/TEditingCatalogue.h"
 #include "app/editing/TEditingImages.h"
 #include "app/editing/TObjectList.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -40,7 +42,7 @@ struct StepHeader {
     const char* description;
 };
 
-const StepHeader kHeaders[10] = {
+const StepHeader kHeaders[TNewWizard::kStepCount] = {
     {nullptr, nullptr},
     {"Choose SQL Server and Database", "Please select from where do you want to generate your scripts."},
     {"Choose Tables", "Please select the tables you want to script."},
@@ -51,6 +53,7 @@ const StepHeader kHeaders[10] = {
      "Please select the user defined data types and functions you want to script."},
     {"Formatting", "Please specify the formatting options to use in this command file."},
     {"Advanced Options", "Please specify additional options for this command file."},
+    {"Data Options", "Please specify how table rows are scripted."},
     {nullptr, nullptr},
 };
 
@@ -194,6 +197,17 @@ TNewWizard::TNewWizard(QWidget* parent)
     for (int step = 2; step <= 6; ++step) steps_->addWidget(buildObjectStep(step));
     steps_->addWidget(buildOptions(false));
     steps_->addWidget(buildOptions(true));
+    dataPage_ = new TDataOptionsPage;
+    dataPage_->setObjectName(QStringLiteral("pStep%1").arg(kDataStep));
+    // Filters are offered for the tables chosen in step 2.
+    dataPage_->SetTableSource([this] {
+        QStringList names;
+        const TObjectList* tables = objectSteps_[0].chosen;
+        for (int i = 0; i < tables->RowCount(); ++i)
+            names << TObjectList::Owner(tables->Row(i)) + QLatin1Char('.') + TObjectList::Name(tables->Row(i));
+        return names;
+    });
+    steps_->addWidget(dataPage_);
     steps_->addWidget(buildWelcome(true));
 
     cmdBack_ = new QPushButton(QStringLiteral("< &Back"), this);
@@ -501,6 +515,8 @@ void TNewWizard::GoToStep(int i)
 {
     if (i < 0 || i >= kStepCount) return;
     if (i > step_ && step_ == 1 && connectionStale_) ConnectWizard();
+    // A data row that cannot be kept is named while its page is still shown.
+    if (i > step_ && step_ == kDataStep) dataPage_->Options();
     prepareStep(i);
     showStep(i);
 }
@@ -615,7 +631,7 @@ void TNewWizard::loadObjectStep(int step)
 
 void TNewWizard::showStep(int i)
 {
-    const bool framed = i >= 1 && i <= 8;
+    const bool framed = i >= 1 && i <= kDataStep;
     pHeader_->setVisible(framed);
     lineHeader_->setVisible(framed);
     if (framed) {
@@ -630,6 +646,7 @@ void TNewWizard::showStep(int i)
     else if (i >= 2 && i <= 6) objectSteps_[static_cast<std::size_t>(i - 2)].available->setFocus();
     else if (i == 7) options_[0]->setFocus();
     else if (i == 8) options_[6]->setFocus();
+    else if (i == kDataStep) dataPage_->RowsPerInsertBox()->setFocus();
     else cmdNext_->setFocus();
     UpdateButtons();
 }
@@ -702,6 +719,7 @@ void TNewWizard::Finish()
     UpdateButtons();
     try {
         auto file = std::make_unique<TCmdFile>();
+        file->DataOptions = dataPage_->Options();  // raises for a row it cannot keep
         TDBConnection& c = file->Connection;
         c.ServerName = cbServer_->currentText();
         c.WindowsAuthentication = radWindows_->isChecked();

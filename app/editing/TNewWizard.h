@@ -1,7 +1,7 @@
-// The new command-file wizard: ten steps that choose a server and database, the objects of the
-// seven kinds from that database's catalogue and the script options; Finish builds a TCmdFile
-// for the caller. The wizard keeps one catalogue connection from the moment the server is
-// accepted until it is destroyed.
+// The new command-file wizard: eleven steps that choose a server and database, the objects of the
+// seven kinds from that database's catalogue, the script options and the data options; Finish
+// builds a TCmdFile for the caller. The wizard keeps one catalogue connection from the moment the
+// server is accepted until it is destroyed.
 #pragma once
 
 #include "app/model/TCmdFile.h"
@@ -21,6 +21,7 @@ class QStackedWidget;
 
 namespace tavil {
 
+class TDataOptionsPage;
 class TDMOServer;
 class TObjectList;
 
@@ -30,7 +31,8 @@ public:
     static constexpr int kHelpContext = 605;
     static constexpr int kWidth = 503;
     static constexpr int kHeight = 391;
-    static constexpr int kStepCount = 10;
+    static constexpr int kStepCount = 11;
+    static constexpr int kDataStep = 9;  // the Data Options page, before the last step
 
     // The widgets of one object step (2 … 6).
     struct ObjectStep {
@@ -49,11 +51,12 @@ public:
     explicit TNewWizard(QWidget* parent = nullptr);
     ~TNewWizard() override;
 
-    // Moves to step i (0 … 9; other values are ignored). Going forward from step 1 connects
+    // Moves to step i (0 … 10; other values are ignored). Going forward from step 1 connects
     // first when the server changed; preparing the step may ask the catalogue. Raises the
-    // catalogue's EQMException; the wizard then stays where it was.
+    // catalogue's EQMException, and going forward from the data step the page's refusal of a
+    // row; the wizard then stays where it was.
     void GoToStep(int i);
-    // The buttons: Next (Finish on step 9) and Back, reporting errors through the application's
+    // The buttons: Next (Finish on step 10) and Back, reporting errors through the application's
     // error handler.
     void Next();
     void Back();
@@ -96,6 +99,7 @@ public:
     QCheckBox* DataCheck() const { return chkData_; }
     // Check box i of steps 7 and 8 (0 … 13, in the order of the command file's fields).
     QCheckBox* OptionCheck(int i) const { return options_[static_cast<std::size_t>(i)]; }
+    TDataOptionsPage* DataPage() const { return dataPage_; }
     const ObjectStep& Step(int step) const { return objectSteps_[static_cast<std::size_t>(step - 2)]; }
     QWidget* StepPage(int step) const;
 
@@ -153,6 +157,7 @@ private:
     QCheckBox* chkSchema_ = nullptr;
     QCheckBox* chkData_ = nullptr;
     std::array<QCheckBox*, 14> options_{};
+    TDataOptionsPage* dataPage_ = nullptr;
 };
 
 // Shows the wizard modally over the owner; the built command file when Finish completed, null

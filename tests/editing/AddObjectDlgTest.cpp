@@ -7,6 +7,7 @@
 #include "tests/editing/EditingFixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace tavil;
@@ -126,6 +127,57 @@ private slots:
         dlg.resize(dlg.width() + 200, dlg.height());
         QTRY_VERIFY(left->columnWidth(0) > before);
         QCOMPARE(left->columnWidth(0) + left->columnWidth(1), left->viewport()->width());
+    }
+
+    void filterNarrowsTheOfferAndKeepsItsPattern()
+    {
+        TObjectList windowList(QStringLiteral("Name"), 150, 75);
+        TAddObjectDlg dlg(0);
+        dlg.LoadObjects(Pairs{{"Orders", "dbo"}, {"OrderLines", "sales"}, {"Books", "dbo"}, {"tmp_Order", "dbo"}},
+                        windowList);
+        auto shown = [&dlg] {
+            QStringList out;
+            for (int i = 0; i < dlg.LeftList()->RowCount(); ++i)
+                if (!dlg.LeftList()->Row(i)->isHidden()) out << TObjectList::Name(dlg.LeftList()->Row(i));
+            return out;
+        };
+        QVERIFY(!dlg.PatternButton()->isEnabled());
+
+        // The box holds a name pattern: shown is what the pattern would bring.
+        const struct {
+            const char* pattern;
+            QStringList shown;
+        } cases[] = {
+            {"order*", {"OrderLines", "Orders"}},   // no owner: any owner
+            {"dbo.Order%", {"Orders"}},
+            {"*.*_order", {"tmp_Order"}},            // "_" stands for itself
+            {"Orders", {"Orders"}},                 // no wildcard: the name itself
+            {"", {"Books", "OrderLines", "Orders", "tmp_Order"}},
+        };
+        for (const auto& c : cases) {
+            dlg.SetFilter(QString::fromLatin1(c.pattern));
+            QCOMPARE(shown(), c.shown);
+        }
+
+        // A row the filter hides is neither selected nor added by Add All.
+        selectNames(dlg.LeftList(), {"Books", "Orders"});
+        dlg.SetFilter(QStringLiteral("*order*"));
+        QCOMPARE(dlg.LeftList()->SelectedCount(), 1);
+        dlg.AddAll();
+        QCOMPARE(names(dlg.RightList()), (QStringList{"OrderLines", "Orders", "tmp_Order"}));
+        QCOMPARE(names(dlg.LeftList()), QStringList{"Books"});
+
+        // Kept as a pattern: once, and the box is emptied for the next one.
+        dlg.SetFilter(QStringLiteral(" sales.* "));
+        QVERIFY(dlg.PatternButton()->isEnabled());
+        dlg.AddFilterAsPattern();
+        QCOMPARE(dlg.Patterns(), QStringList{"sales.*"});
+        QVERIFY(dlg.FilterEdit()->text().isEmpty());
+        QVERIFY(dlg.PatternsLabel()->text().contains(QStringLiteral("sales.*")));
+        dlg.SetFilter(QStringLiteral("SALES.*"));
+        QVERIFY(!dlg.PatternButton()->isEnabled());
+        dlg.AddFilterAsPattern();
+        QCOMPARE(dlg.Patterns(), QStringList{"sales.*"});
     }
 
     void movesAndWriteBack()

@@ -2,6 +2,7 @@
 // removing objects, saving and closing, keys and placement.
 #include "app/editing/TAddObjectDlg.h"
 #include "app/editing/TChildFile.h"
+#include "app/editing/TDataOptionsPage.h"
 #include "app/editing/TEditingCatalogue.h"
 #include "app/editing/TObjectList.h"
 #include "app/support/EQMException.h"
@@ -10,6 +11,7 @@
 #include "tests/editing/EditingFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 using namespace tavil;
@@ -147,9 +151,9 @@ private slots:
         TChildFile* w = track(TChildFile::NewCommandFileWindow(std::make_unique<TCmdFile>()));
         const QStringList texts{"Connection", "Tables", "Views", "Stored Procedures", "Defaults", "Rules",
                                 "User Defined Datatypes", "User Defined Functions", "Formatting Options",
-                                "Advanced Options"};
+                                "Advanced Options", "Data Options"};
         QCOMPARE(w->SelectedPageIndex(), 0);
-        for (int page = 1; page <= 10; ++page) {
+        for (int page = 1; page <= 11; ++page) {
             w->ShowPage(page);
             QCOMPARE(w->SelectedPageIndex(), page - 1);
             QCOMPARE(w->TitleText()->text(), texts[page - 1]);
@@ -164,9 +168,9 @@ private slots:
         QTreeWidget* tree = w->PageTree();
         QTreeWidgetItem* root = tree->topLevelItem(0);
         QCOMPARE(root->text(0), QStringLiteral("Command File Root"));
-        QCOMPARE(root->childCount(), 10);
+        QCOMPARE(root->childCount(), 11);
         tree->setCurrentItem(root);
-        QCOMPARE(w->SelectedPageIndex(), 9);
+        QCOMPARE(w->SelectedPageIndex(), 10);
         tree->collapseItem(root);
         QVERIFY(root->isExpanded());
 
@@ -518,6 +522,108 @@ private slots:
         QCOMPARE(driver.Unexpected, 0);
     }
 
+    void addObjectsDialogKeepsAFilterAsAPattern()
+    {
+        edtest::SnapshotServer snapshot;
+        TChildFile* w = openOn(snapshot.Name(), QStringLiteral("(default)"));
+        w->ShowPage(2);
+        QVERIFY(w->PatternLabel(TCmdFile::KindTables)->isHidden());
+        edtest::ModalDriver driver;
+        driver.Expect([](QWidget* dlg) {
+            auto* add = qobject_cast<TAddObjectDlg*>(dlg);
+            QVERIFY(add);
+            add->SetFilter(QStringLiteral("sales.*"));
+            add->AddFilterAsPattern();
+            add->OkButton()->click();
+        });
+        w->AddObjects();
+        QVERIFY(driver.Idle());
+        QCOMPARE(w->ObjectList(TCmdFile::KindTables)->RowCount(), 0);  // the pattern, not its objects
+        QVERIFY(w->IsModified());
+        QVERIFY(!w->PatternLabel(TCmdFile::KindTables)->isHidden());
+        QVERIFY(w->PatternLabel(TCmdFile::KindTables)->text().contains(QStringLiteral("sales.*")));
+        QVERIFY(w->PatternLabel(TCmdFile::KindViews)->isHidden());
+
+        const QString target = dir_.filePath(QStringLiteral("pattern.qvx"));
+        w->SaveFileTo(target);
+        TCmdFile back;
+        back.LoadFromFile(target);
+        QCOMPARE(back.DataOptions.NamePatterns.size(), size_t(1));
+        QCOMPARE(back.DataOptions.NamePatterns[0].Pattern, QStringLiteral("sales.*"));
+        QCOMPARE(back.DataOptions.NamePatterns[0].Kind, int(TCmdFile::KindTables));
+        QVERIFY(!back.DataOptions.NamePatterns[0].Exclude);
+    }
+
+    void dataPageIsSavedOnlyWhenEdited_data()
+    {
+        QTest::addColumn<bool>("withSection");  // whether the file has a section [Data]
+        QTest::newRow("no section") << false;
+        QTest::newRow("section") << true;
+    }
+
+    void dataPageIsSavedOnlyWhenEdited()
+    {
+        QFETCH(bool, withSection);
+        static int n = 0;
+        const QString path = writeCommandFile(dir_.path(), QStringLiteral("data%1.qvx").arg(++n), [&](TCmdFile& f) {
+            f.Connection.ServerName = edtest::unreachableServer();
+            addObject(f, TCmdFile::KindTables, QStringLiteral("dbo"), QStringLiteral("Orders"));
+            if (!withSection) return;
+            TDBDataOptions& o = f.DataOptions;
+            o.RowsPerInsert = 50;
+            o.OrderRows = true;
+            o.ScriptDates = false;
+            o.Jobs = 2;
+            o.RowFilters = {{QStringLiteral("dbo.Orders"), QStringLiteral("Status = 'open'")}};
+            o.NamePatterns = {{TCmdFile::KindTables, QStringLiteral("sales.*"), false},
+                              {TCmdFile::KindTables, QStringLiteral("*.tmp_*"), true}};
+        });
+        QByteArray original;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            original = f.readAll();
+        }
+        QCOMPARE(original.contains("[Data]"), withSection);
+        auto contents = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        // Opened and saved untouched: the same bytes.
+        TChildFile* w = open(path, false);
+        const TDBDataOptions loaded = w->CommandFile().DataOptions;
+        QCOMPARE(w->DataPage()->Options().RowsPerInsert, loaded.RowsPerInsert);
+        QVERIFY(w->SaveFile());
+        QCOMPARE(contents(path), original);
+
+        // An edit marks the window; the save keeps it with the rest of the file's settings.
+        w->DataPage()->RowsPerInsertBox()->setValue(7);
+        QVERIFY(w->IsModified());
+        QVERIFY(w->SaveFile());
+        TCmdFile back;
+        back.LoadFromFile(path);
+        QCOMPARE(back.DataOptions.RowsPerInsert, 7);
+        QCOMPARE(back.DataOptions.RowFilters.size(), loaded.RowFilters.size());
+        QCOMPARE(back.DataOptions.NamePatterns.size(), loaded.NamePatterns.size());
+
+        // A row that cannot be kept stops the save and leaves the file as it was.
+        const QByteArray before = contents(path);
+        w->DataPage()->AddFilterRow();
+        QTableWidget* filters = w->DataPage()->FilterTable();
+        filters->item(filters->rowCount() - 1, TDataOptionsPage::FilterWhereColumn)->setText(QStringLiteral("a = 1"));
+        QVERIFY(w->IsModified());
+        bool raised = false;
+        try {
+            w->SaveFile();
+        } catch (const EQMException& e) {
+            raised = e.Message.contains(QStringLiteral("no table"));
+        }
+        QVERIFY(raised);
+        QVERIFY(w->IsModified());
+        QCOMPARE(contents(path), before);
+    }
+
     void addObjectsReportsAnUnreachableServer()
     {
         TChildFile* w = openOn(edtest::unreachableServer());
@@ -682,6 +788,18 @@ private slots:
         w->ObjectList(TCmdFile::KindTables)->setFocus();
         QVERIFY(w->CanSelectAll());
         QVERIFY(!w->CanDelete());
+
+        // A row filter's condition keeps its quotes, the one that starts the typing included.
+        w->ShowPage(TChildFile::kPageCount);
+        QTableWidget* filters = w->DataPage()->FilterTable();
+        w->DataPage()->AddFilterRow();
+        filters->setCurrentCell(0, TDataOptionsPage::FilterWhereColumn);
+        filters->setFocus();
+        QTest::keyClick(filters, '\'');
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x' = Name"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(filters->item(0, TDataOptionsPage::FilterWhereColumn)->text(), QStringLiteral("'x' = Name"));
     }
 
     void placementKeepsColumnWidths()

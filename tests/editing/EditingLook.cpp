@@ -4,6 +4,7 @@
 #include "app/catalogue/TDMOServer.h"
 #include "app/editing/TAddObjectDlg.h"
 #include "app/editing/TChildFile.h"
+#include "app/editing/TDataOptionsPage.h"
 #include "app/editing/TEditingCatalogue.h"
 #include "app/editing/TNewWizard.h"
 #include "app/editing/TObjectList.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -72,17 +74,32 @@ int main(int argc, char** argv)
     for (int i = 0; i < tables.size(); i += 2)
         file->Tables.Add(std::make_unique<TDBObject>(tables[i].second, tables[i].first));
     file->Views.Add(std::make_unique<TDBObject>(QStringLiteral("dbo"), QStringLiteral("vBookList")));
+    // Data settings with a filter the runs would refuse, so that its mark shows.
+    file->DataOptions.RowsPerInsert = 100;
+    file->DataOptions.OrderRows = true;
+    file->DataOptions.ScriptDates = false;
+    file->DataOptions.RowFilters = {{QStringLiteral("dbo.Orders"), QStringLiteral("OrderDate >= '20260101' AND Status <> 'cancelled'")},
+                                    {QStringLiteral("dbo.Books"), QStringLiteral("Price > 10; DROP TABLE x")}};
+    file->DataOptions.NamePatterns = {{0, QStringLiteral("sales.*"), false}, {0, QStringLiteral("*.tmp_*"), true},
+                                      {1, QStringLiteral("reporting.*"), false}};
     TChildFile* w = TChildFile::NewCommandFileWindow(std::move(file));
     w->show();
     QTest::qWait(100);
     w->LoadCatalogueLists();
-    const char* const names[10] = {"connection", "tables",  "views", "procedures", "defaults",
-                                   "rules",      "types",   "functions", "formatting", "advanced"};
-    for (int page = 1; page <= 10; ++page) {
+    const char* const names[TChildFile::kPageCount] = {"connection", "tables",     "views",    "procedures",
+                                                       "defaults",   "rules",      "types",    "functions",
+                                                       "formatting", "advanced",   "data"};
+    for (int page = 1; page <= TChildFile::kPageCount; ++page) {
         w->ShowPage(page);
         if (page == 2 && w->ObjectList(0)->RowCount() > 1) w->ObjectList(0)->Row(1)->setSelected(true);
         save(w, out, QStringLiteral("window-%1-%2").arg(page, 2, 10, QLatin1Char('0')).arg(QLatin1String(names[page - 1])));
     }
+    w->DataPage()->Lists()->setCurrentIndex(1);
+    save(w, out, QStringLiteral("window-11b-data-patterns"));
+    const QSize normal = w->size();
+    w->resize(TChildFile::kMinimumWidth, TChildFile::kMinimumHeight);
+    save(w, out, QStringLiteral("window-11c-data-smallest"));
+    w->resize(normal);
     w->ShowPage(1);
     w->AuthenticationBox()->setCurrentIndex(1);
     w->UsernameEdit()->setText(QStringLiteral("sa"));
@@ -98,6 +115,11 @@ int main(int argc, char** argv)
         if (dlg.LeftList()->RowCount() > 0) dlg.LeftList()->Row(0)->setSelected(true);
         dlg.UpdateButtons();
         save(&dlg, out, QStringLiteral("add-objects-tables"));
+        dlg.SetFilter(QStringLiteral("dbo.A*"));
+        save(&dlg, out, QStringLiteral("add-objects-tables-filter"));
+        dlg.AddFilterAsPattern();
+        dlg.SetFilter(QStringLiteral("*order*"));
+        save(&dlg, out, QStringLiteral("add-objects-tables-pattern-kept"));
     }
 
     // The wizard, step by step.
@@ -119,6 +141,7 @@ int main(int argc, char** argv)
                     wizard.UpdateButtons();
                 }
             }
+            if (step == TNewWizard::kDataStep) wizard.DataPage()->AddPattern(1, QStringLiteral("reporting.*"));
             save(&wizard, out, QStringLiteral("wizard-%1").arg(step, 2, 10, QLatin1Char('0')));
             if (step < TNewWizard::kStepCount - 1) wizard.GoToStep(step + 1);
         }

@@ -1,5 +1,6 @@
 // The new command-file wizard: the step flow and its failures, the object steps, Finish, and the
 // close query.
+#include "app/editing/TDataOptionsPage.h"
 #include "app/editing/TEditingCatalogue.h"
 #include "app/editing/TNewWizard.h"
 #include "app/editing/TObjectList.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
 
 using namespace tavil;
 
@@ -151,7 +154,18 @@ private slots:
         w.Next();
         w.OptionCheck(11)->setChecked(false);  // triggers
         w.Next();
-        QCOMPARE(w.CurrentStep(), 9);
+        QCOMPARE(w.CurrentStep(), TNewWizard::kDataStep);
+        QVERIFY(!w.Header()->isHidden());
+        QCOMPARE(w.HeaderTitle()->text(), QStringLiteral("Data Options"));
+        TDataOptionsPage* data = w.DataPage();
+        data->RowsPerInsertBox()->setValue(20);
+        data->OrderRowsCheck()->setChecked(true);
+        QVERIFY(data->AddPattern(TCmdFile::KindViews, QStringLiteral("rpt.*")));
+        data->AddFilterRow();
+        data->FilterTable()->item(0, TDataOptionsPage::FilterTableColumn)->setText(QStringLiteral("dbo.Books"));
+        data->FilterTable()->item(0, TDataOptionsPage::FilterWhereColumn)->setText(QStringLiteral("Price > 10"));
+        w.Next();
+        QCOMPARE(w.CurrentStep(), TNewWizard::kStepCount - 1);
         QVERIFY(w.Header()->isHidden());
         QCOMPARE(w.NextButton()->text(), QStringLiteral("&Finish"));
 
@@ -175,6 +189,12 @@ private slots:
         QVERIFY(!file->OtherOptions.ScriptTableTriggers);
         QVERIFY(file->OtherOptions.ScriptTableIndexes);
         QVERIFY(file->TableOptions.ScriptSchema && file->TableOptions.ScriptData);
+        QCOMPARE(file->DataOptions.RowsPerInsert, 20);
+        QVERIFY(file->DataOptions.OrderRows && file->DataOptions.ScriptDates);
+        QVERIFY(file->DataOptions.FilterOf(QStringLiteral("dbo.Books")));
+        QCOMPARE(file->DataOptions.FilterOf(QStringLiteral("dbo.Books"))->Where, QStringLiteral("Price > 10"));
+        QCOMPARE(file->DataOptions.NamePatterns.size(), size_t(1));
+        QCOMPARE(file->DataOptions.NamePatterns[0].Pattern, QStringLiteral("rpt.*"));
     }
 
     void sqlServer7HasNoFunctions()
@@ -273,11 +293,32 @@ private slots:
         TNewWizard w;
         w.Next();
         fillSource(w, snapshot.Name());
-        for (int i = 0; i < 9; ++i) w.Next();
+        for (int i = 0; i < 10; ++i) w.Next();
         QVERIFY(w.Finished());
         std::unique_ptr<TCmdFile> file = w.TakeResult();
         QVERIFY(file);
         for (int kind = 0; kind < TCmdFile::KindCount; ++kind) QCOMPARE(file->Objects(kind).Count(), 0);
+        QVERIFY(file->DataOptions.IsDefault());  // the file gets no section [Data]
+    }
+
+    void dataStepKeepsTheUserOnARowItCannotKeep()
+    {
+        TNewWizard w;
+        w.GoToStep(TNewWizard::kDataStep);
+        TDataOptionsPage* data = w.DataPage();
+        data->AddFilterRow();
+        data->FilterTable()->item(0, TDataOptionsPage::FilterWhereColumn)->setText(QStringLiteral("Price > 10"));
+        bool refused = false;
+        try {
+            w.GoToStep(TNewWizard::kDataStep + 1);
+        } catch (const EQMException& e) {
+            refused = e.Message.contains(QStringLiteral("no table"));
+        }
+        QVERIFY(refused);
+        QCOMPARE(w.CurrentStep(), TNewWizard::kDataStep);
+        data->FilterTable()->item(0, TDataOptionsPage::FilterTableColumn)->setText(QStringLiteral("dbo.Books"));
+        w.GoToStep(TNewWizard::kDataStep + 1);
+        QCOMPARE(w.CurrentStep(), TNewWizard::kDataStep + 1);
     }
 
     void closeQuery_data()

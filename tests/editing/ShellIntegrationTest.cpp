@@ -152,7 +152,7 @@ private slots:
             wizard->ServerBox()->setEditText(snapshot.Name());
             wizard->Next();
             wizard->AddAll(2);
-            for (int i = 0; i < 8; ++i) wizard->Next();
+            for (int i = 0; i < 9; ++i) wizard->Next();
         });
         trigger("actFileNew");
         QVERIFY(driver.Idle());

@@ -8,6 +8,7 @@
 
 int runAddObjectDlgTests(int argc, char** argv);
 int runChildFileTests(int argc, char** argv);
+int runDataOptionsTests(int argc, char** argv);
 int runNewWizardTests(int argc, char** argv);
 int runShellIntegrationTests(int argc, char** argv);
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     int status = 0;
     status |= runAddObjectDlgTests(argc, argv);
     status |= runChildFileTests(argc, argv);
+    status |= runDataOptionsTests(argc, argv);
     status |= runNewWizardTests(argc, argv);
     status |= runShellIntegrationTests(argc, argv);
     if (fatal) {
