@@ -38,7 +38,6 @@ public:
     static constexpr int kMinimumWidth = 550;
     static constexpr int kMinimumHeight = 230;
     static constexpr int kTreeWidth = 170;
-    static constexpr int kPageCount = 11;
     static const char* const kStorageKey;  // "ChildStorage", below AppKey
     static const QString kUntitled;       // "Untitled"
 

@@ -463,7 +463,7 @@ void TVELKMain::connectActions()
         if (!c) return;
         const int index = c->SelectedPageIndex();
         if (index < 0) return;
-        c->ShowPage((index + 1) % 10 + 1);
+        c->ShowPage((index + 1) % TCommandFileChild::kPageCount + 1);
     });
     on("actViewStandardToolbar", [this] { tbStandard_->setVisible(!tbStandard_->isVisible()); });
     on("actViewScriptToolbar", [this] { tbScript_->setVisible(!tbScript_->isVisible()); });

@@ -595,6 +595,8 @@ private slots:
         trigger("actViewTree");
         QCOMPARE(cmd->page, 9);
         trigger("actViewTree");
+        QCOMPARE(cmd->page, 10);  // Data Options
+        trigger("actViewTree");
         QCOMPARE(cmd->page, 0);
         cmd->page = -1;
         trigger("actViewTree");

@@ -55,10 +55,13 @@ public:
     }
 };
 
-// A command-file window. Page numbers given to ShowPage count the ten page nodes from 1;
+// A command-file window. Page numbers given to ShowPage count the page nodes from 1;
 // SelectedPageIndex counts them from 0 and is -1 when no node is selected.
 class TCommandFileChild : public TShellChild {
 public:
+    // Connection, the seven object kinds, Formatting, Advanced and Data Options.
+    static constexpr int kPageCount = 11;
+
     TChildKind Kind() const override { return TChildKind::CommandFile; }
 
     // Each returns false when the user cancelled a dialog; failures raise EQMException.
