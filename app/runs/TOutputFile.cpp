@@ -2,6 +2,7 @@
 #include "app/runs/TOutputFile.h"
 
 #include "app/runs/TGeneration.h"
+#include "app/runs/TSignalSafePaths.h"
 #include "app/runs/TSplitOutput.h"
 #include "app/support/EQMException.h"
 
@@ -22,30 +23,8 @@
 namespace tavil {
 namespace {
 
-// The temporary files a signal handler removes: fixed slots, each free (0), being filled (1) or
-// holding a path (2); a handler only reads slots that hold one.
-constexpr int kSlots = 16;
-char gTempPaths[kSlots][PATH_MAX];
-std::atomic<int> gTempState[kSlots];
-
-int claimSlot(const QByteArray& path)
-{
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = 0;
-        if (gTempState[i].compare_exchange_strong(expected, 1)) {
-            std::memcpy(gTempPaths[i], path.constData(), static_cast<std::size_t>(path.size()) + 1);
-            gTempState[i].store(2);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void releaseSlot(int slot)
-{
-    if (slot >= 0) gTempState[slot].store(0);
-}
+// The temporary files a signal handler removes.
+TSignalSafePaths<16> gTempFiles;
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -76,8 +55,7 @@ void RemoveStaleOutputs(const QString& folder, const QString& name)
 
 void RemoveTemporaryOutputs() noexcept
 {
-    for (int i = 0; i < kSlots; ++i)
-        if (gTempState[i].load() == 2) ::unlink(gTempPaths[i]);
+    gTempFiles.ForEach([](const char* path) { ::unlink(path); });
 }
 
 namespace {
@@ -149,7 +127,7 @@ TOutputFile::TOutputFile(const QString& path) : path_(path), target_(path)
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) fail(errno);
     temp_ = QFile::decodeName(pattern);
-    slot_ = claimSlot(pattern);
+    slot_ = gTempFiles.Claim(pattern);
     // The new file gets the old one's permissions, or those a new file gets.
     mode_t mode = 0;
     if (::stat(QFile::encodeName(target_).constData(), &st) == 0) {
@@ -170,7 +148,7 @@ void TOutputFile::discard() noexcept
     fd_ = -1;
     if (!temp_.isEmpty()) ::unlink(QFile::encodeName(temp_).constData());
     temp_.clear();
-    releaseSlot(slot_);
+    gTempFiles.Release(slot_);
     slot_ = -1;
 }
 
@@ -209,7 +187,7 @@ void TOutputFile::commit()
     if (::close(fd) != 0) fail(errno);
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0) fail(errno);
     temp_.clear();
-    releaseSlot(slot_);
+    gTempFiles.Release(slot_);
     slot_ = -1;
 }
 

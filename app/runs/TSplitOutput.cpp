@@ -2,6 +2,7 @@
 #include "app/runs/TSplitOutput.h"
 
 #include "app/runs/TOutputFile.h"
+#include "app/runs/TSignalSafePaths.h"
 #include "app/support/EQMException.h"
 
 #include <QDir>
@@ -83,30 +84,8 @@ void removeStaleFolders(const QString& parent, const QString& name)
     }
 }
 
-// The temporary folders a signal handler removes: fixed slots, each free (0), being filled (1)
-// or holding a path (2), as TOutputFile keeps its temporary files.
-constexpr int kSlots = 4;
-char gTempFolders[kSlots][PATH_MAX];
-std::atomic<int> gTempFolderState[kSlots];
-
-int claimSlot(const QByteArray& path)
-{
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = 0;
-        if (gTempFolderState[i].compare_exchange_strong(expected, 1)) {
-            std::memcpy(gTempFolders[i], path.constData(), static_cast<std::size_t>(path.size()) + 1);
-            gTempFolderState[i].store(2);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void releaseSlot(int slot)
-{
-    if (slot >= 0) gTempFolderState[slot].store(0);
-}
+// The temporary folders a signal handler removes, as TOutputFile keeps its temporary files.
+TSignalSafePaths<4> gTempFolders;
 
 // Removes `name` in the folder `parentFd` and, when it is a folder, what it holds: with system
 // calls only, so that a signal handler may call it. A split folder is three levels deep.
@@ -186,8 +165,7 @@ void renameOrFail(const QString& from, const QString& to, const QString& what)
 
 void RemoveTemporarySplitFolders() noexcept
 {
-    for (int i = 0; i < kSlots; ++i)
-        if (gTempFolderState[i].load() == 2) removeTreeNow(AT_FDCWD, gTempFolders[i], 0);
+    gTempFolders.ForEach([](const char* path) { removeTreeNow(AT_FDCWD, path, 0); });
 }
 
 QString SplitFileStem(const QString& name)
@@ -241,14 +219,14 @@ TSplitOutput::TSplitOutput(const QString& dir) : dir_(dir)
     temp_ = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + tempPrefix(info.fileName(), ::getpid()) +
                                             QStringLiteral("XXXXXX"));
     if (!temp_->isValid()) failWith(QStringLiteral("the folder '%1'").arg(dir_), temp_->errorString());
-    slot_ = claimSlot(QFile::encodeName(temp_->path()));
+    slot_ = gTempFolders.Claim(QFile::encodeName(temp_->path()));
 }
 
 TSplitOutput::~TSplitOutput()
 {
     file_.reset();
     temp_.reset();
-    releaseSlot(slot_);
+    gTempFolders.Release(slot_);
 }
 
 void TSplitOutput::beginPart(const QString& folder, const QString& name)

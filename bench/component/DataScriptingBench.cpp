@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessInfo.h"
 #include "component/KorvaInterface.h"
 #include "sqldmo/model/Catalog.h"
 #include "sqldmo/snapshot/Snapshot.h"
@@ -73,22 +74,8 @@ void usage() {
         "  --rows-per-insert N  a version 10 server, N rows per INSERT statement");
 }
 
-std::string executableFolder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string s(path, static_cast<std::size_t>(n));
-    return s.substr(0, s.rfind('/'));
-}
-
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t len = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, len, field) == 0) return std::atol(line.c_str() + len + 1);
-    return -1;
-}
+using benchinfo::executableFolder;
+using benchinfo::statusKiB;
 
 // ---- the fixture ------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessInfo.h"
 #include "component/KorvaInterface.h"
 #include "tests/tdsserver/Fixtures.h"
 #include "tests/tdsserver/TestServer.h"
@@ -27,22 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string executableFolder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string s(path, static_cast<std::size_t>(n));
-    return s.substr(0, s.rfind('/'));
-}
-
-// A field of /proc/self/status in KiB ("VmHWM:", "VmRSS:").
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
-    return 0;
-}
+using benchinfo::executableFolder;
+using benchinfo::statusKiB;
 
 std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
