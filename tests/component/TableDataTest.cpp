@@ -319,6 +319,24 @@ TEST(KorvaTableData70, LeavesOutWhatTheSchemaLeftOut) {
     }
 }
 
+// The context of table [dbo].[T] of database Shop, whose rows are one: n = 1.
+TableDataContext oneRowOfN(sqldmo::Server& server, bool only70) {
+    TableDataContext context;
+    context.server = &server;
+    context.databaseName = "Shop";
+    context.only70 = only70;
+    context.openRowConnection = [] {
+        return std::make_unique<FakeConnection>([](const std::string&) {
+            std::vector<sqldmo::ResultColumn> fields(1);
+            fields[0].name = "n";
+            fields[0].type = SqlType::Int;
+            return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 1)}},
+                                              nullptr);
+        });
+    };
+    return context;
+}
+
 // After the rows, a 2005+ source's constraints regain the trust they had there: each trusted check
 // is checked against the table's rows again, each trusted foreign key once every table holds its
 // rows; untrusted and disabled ones stay untrusted. A 2000 source records no trust, and a script
@@ -365,19 +383,7 @@ TEST(KorvaTableDataTrust, TrustedConstraintsAreCheckedAgain) {
             c.versionMajor};
         sqldmo::Server server;
         server.connect(snapshot.serverName(), "sa", "");
-        TableDataContext context;
-        context.server = &server;
-        context.databaseName = "Shop";
-        context.only70 = c.only70;
-        context.openRowConnection = [&] {
-            return std::make_unique<FakeConnection>([&](const std::string&) {
-                std::vector<sqldmo::ResultColumn> fields(1);
-                fields[0].name = "n";
-                fields[0].type = SqlType::Int;
-                return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 1)}},
-                                                  nullptr);
-            });
-        };
+        const TableDataContext context = oneRowOfN(server, c.only70);
         ScriptBuffer out;
         korva::detail::scriptTableData(out, context, "[dbo].[T]");
         korva::detail::scriptForeignKeyTrust(out, context, {"[dbo].[T]"});
@@ -431,19 +437,7 @@ TEST(KorvaTableDataSettings, TablesWithStrictIndexesSetQuotedIdentifier) {
             c.versionMajor};
         sqldmo::Server server;
         server.connect(snapshot.serverName(), "sa", "");
-        TableDataContext context;
-        context.server = &server;
-        context.databaseName = "Shop";
-        context.only70 = c.only70;
-        context.openRowConnection = [&] {
-            return std::make_unique<FakeConnection>([&](const std::string&) {
-                std::vector<sqldmo::ResultColumn> fields(1);
-                fields[0].name = "n";
-                fields[0].type = SqlType::Int;
-                return std::make_unique<FakeRows>(fields, std::vector<std::vector<Value>>{{Value::ofInteger(SqlType::Int, 1)}},
-                                                  nullptr);
-            });
-        };
+        const TableDataContext context = oneRowOfN(server, c.only70);
         ScriptBuffer out;
         korva::detail::scriptTableData(out, context, "[dbo].[T]");
         EXPECT_EQ(out.view(), c.expected) << c.name;
