@@ -273,7 +273,17 @@ void writeTableData(ScriptBuffer& out, const TableDataPlan& plan, const TableDat
             if (!plan.filterProblem.empty())
                 throw ComError(status::Fail, "_ScriptTableData",
                                "The row filter of table " + name + " cannot be used: " + plan.filterProblem + ".");
-            std::unique_ptr<sqldmo::RowSet> rows = connection->execute(plan.query);
+            // What fails while the rows are read names the table (and the column, for a value).
+            auto failed = [&](const std::string& where) {
+                const ComError e = currentError();
+                throw ComError(e.number(), e.source(), "Table " + name + where + ": " + e.description());
+            };
+            std::unique_ptr<sqldmo::RowSet> rows;
+            try {
+                rows = connection->execute(plan.query);
+            } catch (...) {
+                failed("");
+            }
             // Each field's type, looked up once: the catalogue column of the field's name.
             const std::vector<sqldmo::ResultColumn>& fields = rows->columns();
             std::vector<sqldmo::SqlType> types;
@@ -300,10 +310,6 @@ void writeTableData(ScriptBuffer& out, const TableDataPlan& plan, const TableDat
                 clrTypes.push_back(std::move(clr));
                 labels.push_back(std::move(label));
             }
-            auto failed = [&](const std::string& where) {
-                const ComError e = currentError();
-                throw ComError(e.number(), e.source(), "Table " + name + where + ": " + e.description());
-            };
 
             std::string prefix = "INSERT INTO " + name;
             if (context.includeColumnNames || hasIdentity) prefix += " (" + columns + ")";

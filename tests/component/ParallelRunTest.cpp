@@ -201,6 +201,7 @@ TEST(KorvaJobs, TheFirstFailingTableInOrderGivesTheError) {
     ASSERT_FALSE(one.messages.empty());
     EXPECT_EQ(one.messages.back(), "Scripting " + source.entry(middle) + " data...");
     EXPECT_NE(one.error.find("was broken"), std::string::npos) << one.error;
+    EXPECT_NE(one.error.find("Table " + source.entry(middle) + ": "), std::string::npos) << one.error;
     for (int jobs : {2, 4, 8}) {
         const Outcome several = run(source, jobs);
         EXPECT_EQ(several.hr, one.hr) << jobs;
