@@ -3,9 +3,10 @@
 
 namespace tavil {
 
-const char* const kPageActions[10] = {
+const char* const kPageActions[kPageActionCount] = {
     "actViewConnection", "actViewTables", "actViewViews",  "actViewStoredProcs", "actViewDefaults",
     "actViewRules",      "actViewTypes",  "actViewFunctions", "actViewFormatting", "actViewAdvanced",
+    "actViewDataOptions",
 };
 
 std::map<QString, TActionState> ComputeActionStates(const TShellState& s)
@@ -46,7 +47,7 @@ std::map<QString, TActionState> ComputeActionStates(const TShellState& s)
                           "actEditInsertFile"})
         enable(a, script);
 
-    for (int p = 0; p < 10; ++p) check(kPageActions[p], cmd, cmd && s.Page == p);
+    for (int p = 0; p < kPageActionCount; ++p) check(kPageActions[p], cmd, cmd && s.Page == p);
     enable("actViewTree", cmd);
     check("actViewStandardToolbar", true, s.StandardToolbarVisible);
     check("actViewScriptToolbar", true, s.ScriptToolbarVisible);

@@ -47,7 +47,8 @@ struct TActionState {
 // always enabled.
 std::map<QString, TActionState> ComputeActionStates(const TShellState& state);
 
-// The page actions in page order (actViewConnection ... actViewAdvanced).
-extern const char* const kPageActions[10];
+// The page actions in page order (actViewConnection ... actViewAdvanced, actViewDataOptions).
+inline constexpr int kPageActionCount = 11;
+extern const char* const kPageActions[kPageActionCount];
 
 }  // namespace tavil

@@ -52,6 +52,7 @@ const TActionSpec kActionTable[] = {
     {"actViewFunctions", "User De&fined Functions", "Alt+8", "Show selected user defined functions in current command file"},
     {"actViewFormatting", "For&matting Options", "Alt+9", "Show the formatting options for the current command file"},
     {"actViewAdvanced", "&Advanced Options", "Alt+0", "Show advanced options for the current command file"},
+    {"actViewDataOptions", "Data O&ptions", "", "Show the data options for the current command file"},
     {"actViewTree", "Tree", "", "Next command file node"},
     {"actViewToolbars", "T&oolbars", "", "Show/hide application toolbars"},
     {"actViewStandardToolbar", "&Standard Toolbar", "", "Show/hide standard toolbar"},

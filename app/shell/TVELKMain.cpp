@@ -288,7 +288,7 @@ void TVELKMain::createMenus()
 
     QMenu* view = menu(bar, "actView");
     add(view, {"actViewConnection", "actViewTables", "actViewViews", "actViewStoredProcs", "actViewDefaults",
-               "actViewRules", "actViewTypes", "actViewFunctions", "actViewFormatting", "actViewAdvanced", ""});
+               "actViewRules", "actViewTypes", "actViewFunctions", "actViewFormatting", "actViewAdvanced", "actViewDataOptions", ""});
     mnuToolbars_ = menu(view, "actViewToolbars");
     add(mnuToolbars_, {"actViewStandardToolbar", "actViewScriptToolbar", "actViewToolsToolbar"});
     view->addMenu(mnuToolbars_);
@@ -456,7 +456,7 @@ void TVELKMain::connectActions()
     });
     on("actEditInsertFile", [this] { if (TScriptChild* s = activeScript()) s->InsertFile(); });
 
-    for (int p = 0; p < 10; ++p)
+    for (int p = 0; p < kPageActionCount; ++p)
         on(kPageActions[p], [this, p] { if (TCommandFileChild* c = activeCommandFile()) c->ShowPage(p + 1); });
     on("actViewTree", [this] {
         TCommandFileChild* c = activeCommandFile();

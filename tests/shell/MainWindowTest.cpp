@@ -54,7 +54,7 @@ const QStringList kFileEditViewScriptWindow = {
     "actEditFindNext", "actEditReplace", "actEditGoTo", "actEditUpperCase", "actEditLowerCase", "actEditTitleCase",
     "actEditToggleCase", "actEditInsertDateTime", "actEditInsertFile", "actViewConnection", "actViewTables",
     "actViewViews", "actViewStoredProcs", "actViewDefaults", "actViewRules", "actViewTypes", "actViewFunctions",
-    "actViewFormatting", "actViewAdvanced", "actViewTree", "actViewStandardToolbar", "actViewScriptToolbar",
+    "actViewFormatting", "actViewAdvanced", "actViewDataOptions", "actViewTree", "actViewStandardToolbar", "actViewScriptToolbar",
     "actViewToolsToolbar", "actViewStatusBar", "actScriptAdd", "actScriptAddAll", "actScriptRemove",
     "actScriptRemoveAll", "actScriptGenerate", "actScriptGenerateFolder", "actScriptVerify", "actScriptOpen", "actScriptSave",
     "actScriptSaveAs", "actWindowCascade", "actWindowTileHor", "actWindowTileVer", "actWindowArrange",
@@ -148,7 +148,7 @@ private slots:
                                      "actFileSaveAs", "actFileSaveCopyAs", "actViewConnection", "actViewTables",
                                      "actViewViews", "actViewStoredProcs", "actViewDefaults", "actViewRules",
                                      "actViewTypes", "actViewFunctions", "actViewFormatting", "actViewAdvanced",
-                                     "actViewTree", "actScriptGenerate", "actScriptGenerateFolder", "actScriptVerify",
+                                     "actViewDataOptions", "actViewTree", "actScriptGenerate", "actScriptGenerateFolder", "actScriptVerify",
                                      "actWindowCascade",
                                      "actWindowTileHor", "actWindowTileVer", "actWindowArrange", "actWindowMinimizeAll",
                                      "actWindowCloseAll", "actWindowWindows", "actWindowNext", "actWindowPrevious"};
@@ -598,6 +598,8 @@ private slots:
         QCOMPARE(cmd->page, 10);  // Data Options
         trigger("actViewTree");
         QCOMPARE(cmd->page, 0);
+        trigger("actViewDataOptions");
+        QCOMPARE(cmd->page, 10);
         cmd->page = -1;
         trigger("actViewTree");
         QCOMPARE(cmd->page, -1);
