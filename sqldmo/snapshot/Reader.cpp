@@ -456,6 +456,16 @@ private:
         }
     }
 
+    // A permission's action (GRANT or DENY), privilege and grantee, from column `at` on.
+    void readGrant(Statement& s, int at, model::Permission& p) {
+        const auto action = s.textView(at);
+        if (action == "GRANT") p.action = model::Permission::Action::Grant;
+        else if (action == "DENY") p.action = model::Permission::Action::Deny;
+        else damaged(c_, "permission with an unknown action");
+        p.privilege.assign(s.textView(at + 1));
+        p.grantee.assign(s.textView(at + 2));
+    }
+
     void readPermissions() {
         auto s = query(
             "SELECT oid, position, action, privilege, grantee, column_name, with_grant FROM permissions WHERE db = ? "
@@ -464,12 +474,7 @@ private:
             auto& o = object(s.integer(0));
             expectNext(s.integer(1), o.permissions.size(), "permissions");
             auto& p = o.permissions.emplace_back();
-            const auto action = s.textView(2);
-            if (action == "GRANT") p.action = model::Permission::Action::Grant;
-            else if (action == "DENY") p.action = model::Permission::Action::Deny;
-            else damaged(c_, "permission with an unknown action");
-            p.privilege.assign(s.textView(3));
-            p.grantee.assign(s.textView(4));
+            readGrant(s, 2, p);
             p.column.assign(s.textView(5));
             p.withGrantOption = s.boolean(6);
         }
@@ -540,12 +545,7 @@ private:
             auto& list = scope < 0 ? db_->permissions : at(db_->schemas, scope, "schema").permissions;
             expectNext(s.integer(1), list.size(), "scope permissions");
             auto& p = list.emplace_back();
-            const auto action = s.textView(2);
-            if (action == "GRANT") p.action = model::Permission::Action::Grant;
-            else if (action == "DENY") p.action = model::Permission::Action::Deny;
-            else damaged(c_, "permission with an unknown action");
-            p.privilege.assign(s.textView(3));
-            p.grantee.assign(s.textView(4));
+            readGrant(s, 2, p);
             p.withGrantOption = s.boolean(5);
         }
     }
@@ -707,12 +707,7 @@ private:
                 auto& o = kindObject(s.textView(0), s.integer(1));
                 expectNext(s.integer(2), o.permissions.size(), "permissions");
                 auto& p = o.permissions.emplace_back();
-                const auto action = s.textView(3);
-                if (action == "GRANT") p.action = model::Permission::Action::Grant;
-                else if (action == "DENY") p.action = model::Permission::Action::Deny;
-                else damaged(c_, "permission with an unknown action");
-                p.privilege.assign(s.textView(4));
-                p.grantee.assign(s.textView(5));
+                readGrant(s, 3, p);
                 p.withGrantOption = s.boolean(6);
             }
         }
